@@ -1,0 +1,40 @@
+# Quick start: `make run` starts Lumko, `make test` builds and runs every test.
+# Both install what is missing first (Debian packages, through apt-get).
+
+BUILD     ?= build
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_GEN := -G Ninja
+DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config \
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps fonts-dejavu-core
+
+.PHONY: deps configure build run test bench fuzz clean
+
+deps:
+	@scripts/install-deps $(DEB_PACKAGES)
+
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@$(BUILD)/src/lumko
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUMKO_BUILD_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@scripts/run-benchmarks build-bench
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLUMKO_BUILD_UI=OFF -DLUMKO_BUILD_FUZZ=ON -DLUMKO_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_nib fuzz_settings
+	@scripts/run-fuzz build-fuzz $${FUZZ_SECONDS:-60}
+
+clean:
+	rm -rf $(BUILD) build-bench build-fuzz build-asan

@@ -1,0 +1,326 @@
+// Load and save of whole notebooks, measured against a plain read or write of the same bytes
+// in the same run, and the peak memory of a load and a save in a fresh process. Generated
+// files live in a temporary folder under $TMPDIR that is removed at exit.
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/Errors.h"
+#include "core/FileIO.h"
+#include "core/Notebook.h"
+#include "core/SectionTree.h"
+#include "core/uSection.h"
+
+extern char** environ;
+
+static constexpr size_t TextSize = 2048;
+
+using TClock = std::chrono::steady_clock;
+
+static double Seconds(TClock::time_point from, TClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The temporary folder of this run.
+class TBenchDir {
+public:
+    TBenchDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lumko-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            throw std::runtime_error("cannot create a folder under " + tmpl);
+        Path = tmpl;
+    }
+    ~TBenchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+    std::filesystem::path Path;
+};
+
+static TBenchDir& Dir() {
+    static TBenchDir dir;
+    return dir;
+}
+
+// Lines of Latin and Cyrillic (1251) words, CR LF between lines, exactly TextSize bytes.
+static std::string RandomText(uint32_t& seed) {
+    static const std::string Letters = "abcdefghijklmnopqrstuvwxyz"
+                                       "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED"
+                                       "\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB";
+    std::string text;
+    text.reserve(TextSize);
+    size_t column = 0;
+    while (text.size() < TextSize) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t r = seed >> 8;
+        if (column > 60 + r % 20) {
+            text += "\r\n";
+            column = 0;
+        } else if (r % 7 == 0 && column > 0) {
+            text += ' ';
+            ++column;
+        } else {
+            text += Letters[r % Letters.size()];
+            ++column;
+        }
+    }
+    text.resize(TextSize);
+    return text;
+}
+
+// A notebook of sections nested up to four levels deep.
+static std::unique_ptr<TNotebook> MakeNotebook(int sections) {
+    auto notebook = std::make_unique<TNotebook>();
+    notebook->InfoList.SetValue("Name", "Benchmark");
+    notebook->InfoList.SetValue("Author", "lumko bench");
+    static const size_t Levels[] = {0, 1, 2, 1, 2, 3, 2, 1};
+    std::vector<TTreeNode*> path;
+    uint32_t seed = 12345;
+    notebook->BeginBusy();
+    for (int i = 0; i < sections; ++i) {
+        const size_t level = Levels[i % 8];
+        path.resize(level);
+        TTreeNode* parent = level ? path.back() : nullptr;
+        TTreeNode* node = notebook->Tree().AddChild(parent, "Section " + std::to_string(i));
+        node->Data()->Content = RandomText(seed);
+        path.push_back(node);
+    }
+    notebook->EndBusy();
+    notebook->Tree().Select(notebook->Tree().GetFirstNode());
+    return notebook;
+}
+
+struct TBenchCase {
+    std::string Path;
+    std::unique_ptr<TNotebook> Notebook;
+    std::string Image;
+};
+
+// One generated notebook per size, written once and kept for the whole run.
+static TBenchCase& Case(int sections) {
+    static std::map<int, TBenchCase> cases;
+    TBenchCase& c = cases[sections];
+    if (c.Path.empty()) {
+        c.Notebook = MakeNotebook(sections);
+        c.Image = c.Notebook->BuildImage();
+        c.Path = (Dir().Path / ("notebook-" + std::to_string(sections) + ".nib")).string();
+        WriteFileAtomic(c.Path, c.Image);
+    }
+    return c;
+}
+
+static std::string PlainRead(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0)
+        throw std::runtime_error("cannot read " + path);
+    std::string data(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = read(fd, data.data() + done, data.size() - done);
+        if (n <= 0 && errno != EINTR)
+            break;
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    close(fd);
+    data.resize(done);
+    return data;
+}
+
+// A new file with data; returns the seconds of creating, writing and (if sync) fsync'ing it.
+// An unsynced file is synced afterwards, untimed, so its write-back does not slow what follows.
+static double PlainWrite(const std::string& path, const std::string& data, bool sync) {
+    unlink(path.c_str());
+    const auto start = TClock::now();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path);
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error("cannot write " + path);
+        done += static_cast<size_t>(n);
+    }
+    if (sync)
+        fsync(fd);
+    const auto end = TClock::now();
+    if (!sync)
+        fsync(fd);
+    close(fd);
+    return Seconds(start, end);
+}
+
+static void BM_Load(benchmark::State& state) {
+    TBenchCase& c = Case(static_cast<int>(state.range(0)));
+    double plain = 0, load = 0;
+    for (auto _ : state) {
+        {
+            const auto t0 = TClock::now();
+            std::string bytes = PlainRead(c.Path);
+            benchmark::DoNotOptimize(bytes.data());
+            plain += Seconds(t0, TClock::now());
+        }
+        TNotebook notebook;
+        const auto t0 = TClock::now();
+        notebook.LoadNotebook(c.Path);
+        benchmark::ClobberMemory();
+        const double s = Seconds(t0, TClock::now());
+        load += s;
+        state.SetIterationTime(s);
+    }
+    const double bytes = static_cast<double>(c.Image.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.Image.size()));
+    state.counters["file_MB"] = bytes / 1e6;
+    state.counters["read_MB/s"] = bytes * static_cast<double>(state.iterations()) / plain / 1e6;
+    state.counters["vs_read"] = load / plain;
+}
+
+static void BM_Save(benchmark::State& state) {
+    TBenchCase& c = Case(static_cast<int>(state.range(0)));
+    const std::string plainPath = (Dir().Path / "plain.nib").string();
+    const std::string savePath = (Dir().Path / "saved.nib").string();
+    double plain = 0, plainSync = 0, save = 0;
+    for (auto _ : state) {
+        plain += PlainWrite(plainPath, c.Image, false);
+        plainSync += PlainWrite(plainPath, c.Image, true);
+        unlink(savePath.c_str());
+        const auto t0 = TClock::now();
+        c.Notebook->SaveNotebook(savePath);
+        const double s = Seconds(t0, TClock::now());
+        save += s;
+        state.SetIterationTime(s);
+    }
+    unlink(plainPath.c_str());
+    unlink(savePath.c_str());
+    const double bytes = static_cast<double>(c.Image.size());
+    const double iterations = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.Image.size()));
+    state.counters["file_MB"] = bytes / 1e6;
+    state.counters["write_MB/s"] = bytes * iterations / plain / 1e6;
+    state.counters["fsync_write_MB/s"] = bytes * iterations / plainSync / 1e6;
+    state.counters["vs_write"] = save / plain;
+    state.counters["vs_fsync_write"] = save / plainSync;
+}
+
+// Peak resident memory of this process so far, in bytes.
+static double PeakRss() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) * 1024;
+    return 0;
+}
+
+// The fresh process: "--peak-child load FILE" or "--peak-child save FILE OUT"; prints the
+// peak before and after the operation.
+static int PeakChild(int argc, char** argv) {
+    const bool save = argc == 5 && std::strcmp(argv[2], "save") == 0;
+    if (!save && !(argc == 4 && std::strcmp(argv[2], "load") == 0))
+        return 2;
+    const double base = PeakRss();
+    try {
+        TNotebook notebook;
+        notebook.LoadNotebook(argv[3]);
+        if (save)
+            notebook.SaveNotebook(argv[4]);
+        std::printf("%.0f %.0f\n", base, PeakRss());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// Runs this program as a peak child; returns {base, peak} in bytes.
+static std::pair<double, double> RunPeakChild(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/proc/self/exe", "--peak-child"});
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the peak-memory child failed");
+    double base = 0, peak = 0;
+    if (std::sscanf(text.c_str(), "%lf %lf", &base, &peak) != 2)
+        throw std::runtime_error("the peak-memory child printed nothing");
+    return {base, peak};
+}
+
+static void BM_PeakMemory(benchmark::State& state) {
+    TBenchCase& c = Case(static_cast<int>(state.range(0)));
+    const std::string savePath = (Dir().Path / "peak-saved.nib").string();
+    std::pair<double, double> load, save;
+    for (auto _ : state) {
+        try {
+            load = RunPeakChild({"load", c.Path});
+            save = RunPeakChild({"save", c.Path, savePath});
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+    unlink(savePath.c_str());
+    const double bytes = static_cast<double>(c.Image.size());
+    state.counters["file_MB"] = bytes / 1e6;
+    state.counters["base_MB"] = load.first / 1e6;
+    state.counters["load_peak_MB"] = load.second / 1e6;
+    state.counters["load_peak_x"] = load.second / bytes;
+    state.counters["save_peak_MB"] = save.second / 1e6;
+    state.counters["save_peak_x"] = save.second / bytes;
+}
+
+BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(1.0)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(1.0)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--peak-child") == 0)
+        return PeakChild(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

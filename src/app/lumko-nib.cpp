@@ -1,0 +1,12 @@
+// lumko-nib: the command-line tool over the notebook core (see core/NibTool.h).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/NibTool.h"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return RunNibTool(args, std::cout, std::cerr);
+}

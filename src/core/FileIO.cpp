@@ -1,0 +1,124 @@
+#include "core/FileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Errors.h"
+
+namespace {
+
+std::string OpenError(const std::string& path, int error) {
+    return FormatStr("Cannot open file \"%s\". %s", path.c_str(), std::strerror(error));
+}
+
+std::string CreateError(const std::string& path, int error) {
+    return FormatStr("Cannot create file \"%s\". %s", path.c_str(), std::strerror(error));
+}
+
+class TFd {
+public:
+    explicit TFd(int fd) : Fd(fd) {}
+    ~TFd() {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    int Release() {
+        int fd = Fd;
+        Fd = -1;
+        return fd;
+    }
+    int Fd;
+};
+
+} // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Fd < 0)
+        throw ELumkoError(OpenError(path, errno));
+    struct stat st {};
+    if (::fstat(fd.Fd, &st) != 0)
+        throw ELumkoError(OpenError(path, errno));
+    if (S_ISDIR(st.st_mode))
+        throw ELumkoError(OpenError(path, EISDIR));
+    std::string data;
+    data.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (;;) {
+        if (done == data.size())
+            data.resize(data.size() + 65536); // the file grew, or its size is not known
+        const ssize_t n = ::read(fd.Fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ELumkoError(OpenError(path, errno));
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    data.resize(done);
+    return data;
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view data) {
+    namespace fs = std::filesystem;
+    // Replace what a link points to, not the link.
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int raw = ::mkstemp(temp.data());
+    if (raw < 0)
+        throw ELumkoError(CreateError(path, errno));
+    TFd fd(raw);
+    auto fail = [&](int error) {
+        ::unlink(temp.c_str());
+        throw ELumkoError(CreateError(path, error));
+    };
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd.Fd, mode) != 0)
+        fail(errno);
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd.Fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd.Fd) != 0)
+        fail(errno);
+    if (::close(fd.Release()) != 0)
+        fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        fail(errno);
+    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Fd >= 0)
+        ::fsync(dir.Fd);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}

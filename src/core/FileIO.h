@@ -1,0 +1,13 @@
+// Whole-file reads and atomic whole-file writes, with the user-facing messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Reads the whole file; ELumkoError "Cannot open file "<path>". <reason>" on failure.
+std::string ReadWholeFile(const std::string& path);
+// Writes data to a temporary file in the target's folder, flushes it to disk and renames it
+// over path. On failure the old file is left byte for byte and ELumkoError
+// "Cannot create file "<path>". <reason>" is raised.
+void WriteFileAtomic(const std::string& path, std::string_view data);
+bool FileExists(const std::string& path);

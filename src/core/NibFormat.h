@@ -1,0 +1,41 @@
+// The NIB file layout: "NIB", version 1, then the header text, the outline and one block per
+// section, each behind a 32-bit little-endian length. Pure functions over byte buffers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/CodePage.h"
+
+class TSectionTree;
+class TInfoList;
+
+inline constexpr const char* MsgInvalidStructure = "Invalid file structure";
+inline constexpr const char* MsgInvalidLevel = "Invalid level (%d) for item \"%s\"";
+
+struct TNibItem {
+    int Level;
+    std::string_view Name;     // without the leading TABs and blanks
+    std::string_view Content;  // the section's text as stored
+};
+
+// A parsed file; the views point into the image, which must outlive it.
+struct TNibData {
+    std::string_view Header;
+    std::vector<TNibItem> Items;  // pre-order
+};
+
+// Parses and validates a whole image; ELumkoError with the file's messages when it is not a
+// valid notebook. Levels are checked (a line at most one level deeper than the one before).
+// Messages are UTF-8; a name in a message is converted from codePage.
+TNibData ParseNib(std::string_view image, TCodePage codePage = TCodePage::Win1251);
+
+// The outline line for a name: line breaks become blanks and leading blanks and TABs are
+// dropped, so every name survives a round trip.
+std::string OutlineName(std::string_view name);
+// The outline of a tree: per node, level TABs, its name (as OutlineName gives), CR LF.
+std::string BuildOutline(const TSectionTree& tree);
+// The whole file image of header, tree and the sections' contents.
+std::string BuildNib(const TInfoList& header, const TSectionTree& tree);

@@ -1,0 +1,181 @@
+#include "core/Notebook.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/Errors.h"
+#include "core/FileIO.h"
+#include "core/NibFormat.h"
+#include "core/uSection.h"
+
+TNotebook::TNotebook() : Now(NowLocal), FormatSettings(DefaultFormatSettings()) {
+    FTree.SetEvents(this);
+}
+
+TNotebook::~TNotebook() { FTree.SetEvents(nullptr); }
+
+void TNotebook::SetModified(bool value) {
+    if (value == FModified)
+        return;
+    FModified = value;
+    if (Editor)
+        Editor->SetModified(value);
+    if (View)
+        View->ModifiedChanged();
+}
+
+void TNotebook::RecordVisit(TTreeNode* node) {
+    if (GoingBack)
+        return;
+    BackList.push_front(node);
+    if (BackList.size() > MaxBackList)
+        BackList.pop_back();
+}
+
+void TNotebook::ForgetSection(TTreeNode* node) {
+    BackList.erase(std::remove(BackList.begin(), BackList.end(), node), BackList.end());
+    ForwardList.erase(std::remove(ForwardList.begin(), ForwardList.end(), node),
+                      ForwardList.end());
+}
+
+void TNotebook::ClearHistory() {
+    BackList.clear();
+    ForwardList.clear();
+}
+
+void TNotebook::TVAddition(TTreeNode* node) {
+    TSection::Create(FTree, node, (AddMode & 1) != 0, (AddMode & 2) != 0);
+    node->SelectedIndex = 1;
+    if (!Loading)
+        SetModified(true);
+}
+
+void TNotebook::TVDeletion(TTreeNode* node) {
+    if (FTree.Count() == 1 && Editor) {
+        // Emptying the editor is not an edit of any section.
+        const bool notify = Editor->ChangeNotify();
+        Editor->SetChangeNotify(false);
+        Editor->Clear();
+        Editor->SetChangeNotify(notify);
+    }
+    node->TakeData().reset();
+    if (Loading)
+        return;
+    SetModified(true);
+    ForgetSection(node);
+}
+
+void TNotebook::TVChanging(TTreeNode* /*node*/) {
+    TTreeNode* current = FTree.Selected();
+    if (current && current->Data() && Editor)
+        EditorToSection(*current->Data(), *Editor);
+}
+
+void TNotebook::TVChange(TTreeNode* node) {
+    if (!node)
+        return;
+    if (Editor && node->Data())
+        SectionToEditor(*node->Data(), *Editor);
+    if (View)
+        View->UpdatePosition();
+    RecordVisit(node);
+}
+
+void TNotebook::REChange() {
+    if (Editor)
+        SetModified(Editor->GetModified());
+}
+
+void TNotebook::BeginBusy() {
+    Loading = true;
+    if (View)
+        View->SetTreeEnabled(false);
+    if (Editor)
+        Editor->SetReadOnly(true);
+    AddMode = 0;
+}
+
+void TNotebook::EndBusy() {
+    Loading = false;
+    if (View)
+        View->SetTreeEnabled(true);
+    if (Editor)
+        Editor->SetReadOnly(false);
+    AddMode = 3;
+    if (View)
+        View->FocusTree();
+}
+
+void TNotebook::StampHeader(const std::string& fileName) {
+    if (!SameFileName(FileName, fileName) && FileName != NoName)
+        return;
+    const std::string stamp =
+        EncodeUtf8(DateTimeToStr(Now(), FormatSettings), CodePage).Bytes;
+    InfoList.SetValue("flWrite", stamp);
+    if (!FileExists(fileName))
+        InfoList.SetValue("flCreate", stamp);
+    const int selected = FTree.AbsoluteIndex(FTree.Selected());
+    InfoList.SetValue("Activate", selected < 0 ? std::string() : std::to_string(selected));
+}
+
+std::string TNotebook::BuildImage() {
+    TTreeNode* selected = FTree.Selected();
+    if (selected && selected->Data() && Editor)
+        EditorToSection(*selected->Data(), *Editor);
+    return BuildNib(InfoList, FTree);
+}
+
+void TNotebook::SaveNotebook(const std::string& fileName) {
+    BeginBusy();
+    // A failed write must not leave stamps for a write that never happened.
+    std::vector<std::string> header = InfoList.Lines;
+    try {
+        StampHeader(fileName);
+        WriteFileAtomic(fileName, BuildImage());
+    } catch (...) {
+        InfoList.Lines = std::move(header);
+        EndBusy();
+        throw;
+    }
+    EndBusy();
+}
+
+void TNotebook::LoadNotebook(const std::string& fileName) {
+    const std::string image = ReadWholeFile(fileName);
+    LoadImage(image);
+}
+
+void TNotebook::LoadImage(std::string_view image) {
+    // Everything is checked before the open notebook is touched.
+    const TNibData data = ParseNib(image, CodePage);
+    BeginBusy();
+    try {
+        FTree.BeginReset();
+        FTree.Clear();
+        InfoList.SetText(data.Header);
+        std::vector<TTreeNode*> path;
+        for (const TNibItem& item : data.Items) {
+            const size_t depth = static_cast<size_t>(item.Level);
+            path.resize(depth);
+            TTreeNode* parent = depth ? path.back() : nullptr;
+            TTreeNode* node = FTree.AddChild(parent, std::string(item.Name));
+            node->Data()->Content.assign(item.Content);
+            path.push_back(node);
+        }
+        FTree.EndReset();
+    } catch (...) {
+        FTree.EndReset();
+        EndBusy();
+        throw;
+    }
+    EndBusy();
+    if (TTreeNode* first = FTree.GetFirstNode())
+        FTree.Select(first);
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    if (a == b)
+        return true;
+    namespace fs = std::filesystem;
+    return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+}

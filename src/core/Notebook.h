@@ -1,0 +1,98 @@
+// The open notebook: the section tree with its sections, the header, the file name, the
+// modified flag and the visit history, with the rules that tie them together. The window owns
+// one and implements TNotebookView; the editor is the window's (TEditorIntf).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "core/CodePage.h"
+#include "core/DateTime.h"
+#include "core/InfoList.h"
+#include "core/SectionTree.h"
+
+class TEditorIntf;
+
+// The parts of the window the notebook drives directly.
+class TNotebookView {
+public:
+    virtual ~TNotebookView() = default;
+    virtual void SetTreeEnabled(bool /*enabled*/) {}
+    // Gives the tree the input focus if it can take it.
+    virtual void FocusTree() {}
+    // The modified flag changed: repaint the modified mark.
+    virtual void ModifiedChanged() {}
+    // A section was shown: refresh the caret position panels.
+    virtual void UpdatePosition() {}
+};
+
+inline constexpr const char* NoName = "(No Name)";
+inline constexpr size_t MaxBackList = 20;
+
+class TNotebook : public TTreeEvents {
+public:
+    TNotebook();
+    ~TNotebook() override;
+
+    // editor and view may be nullptr (the command-line tool has neither); they must outlive
+    // the notebook or be reset first.
+    void SetEditor(TEditorIntf* editor) { Editor = editor; }
+    void SetView(TNotebookView* view) { View = view; }
+
+    TSectionTree& Tree() { return FTree; }
+    const TSectionTree& Tree() const { return FTree; }
+    TInfoList InfoList;
+
+    std::string FileName = NoName;
+    bool Modified() const { return FModified; }
+    void SetModified(bool value);
+
+    // Bit 0: select new sections; bit 1: open them for renaming.
+    int AddMode = 3;
+    bool Loading = false;
+    std::deque<TTreeNode*> BackList;     // newest first, at most MaxBackList
+    std::deque<TTreeNode*> ForwardList;  // next first
+    bool GoingBack = false;
+    void RecordVisit(TTreeNode* node);
+    void ForgetSection(TTreeNode* node);
+    void ClearHistory();
+
+    // Tree events.
+    void TVAddition(TTreeNode* node) override;
+    void TVDeletion(TTreeNode* node) override;
+    void TVChanging(TTreeNode* node) override;
+    void TVChange(TTreeNode* node) override;
+    // The editor's text changed.
+    void REChange();
+
+    // The code page of all stored text, and where stamps take "now" and the locale's formats.
+    TCodePage CodePage = TCodePage::Win1251;
+    std::function<TDateTime()> Now;
+    TFormatSettings FormatSettings;
+
+    void BeginBusy();
+    void EndBusy();
+    // Writes the notebook as a NIB file (see NibFormat.h); stamps the header when writing to
+    // its own file or when it has none. Changes neither FileName nor Modified.
+    void SaveNotebook(const std::string& fileName);
+    // Replaces the notebook by the one in fileName. The file is parsed completely first: a
+    // file that cannot be read leaves the notebook, its header and its history untouched.
+    void LoadNotebook(const std::string& fileName);
+    // Replaces the notebook by the one in a file image (what LoadNotebook does after reading).
+    void LoadImage(std::string_view image);
+    // The file image SaveNotebook would write, without stamping.
+    std::string BuildImage();
+
+    TEditorIntf* Editor = nullptr;
+    TNotebookView* View = nullptr;
+
+private:
+    void StampHeader(const std::string& fileName);
+    TSectionTree FTree;
+    bool FModified = false;
+};
+
+// Whether two paths name the same file (the platform's comparison: exact on Linux).
+bool SameFileName(const std::string& a, const std::string& b);

@@ -1,0 +1,43 @@
+#include "core/uSection.h"
+
+#include <limits>
+
+#include "core/Errors.h"
+#include "core/Notebook.h"
+#include "core/SectionTree.h"
+
+TSection* TSection::Create(TSectionTree& tree, TTreeNode* node, bool select, bool rename) {
+    if (node->Text().empty())
+        tree.SetText(node, NoName);
+    auto owned = std::make_unique<TSection>(node);
+    TSection* section = owned.get();
+    node->SetData(std::move(owned));
+    if (select)
+        tree.Select(node);
+    if (rename)
+        tree.BeginEdit(node);
+    return section;
+}
+
+int32_t TSection::Size() const {
+    if (Content.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw ERangeError();
+    return static_cast<int32_t>(Content.size());
+}
+
+void SectionToEditor(TSection& section, TEditorIntf& editor) {
+    const bool notify = editor.ChangeNotify();
+    editor.SetChangeNotify(false);
+    editor.LoadText(section.Content);
+    editor.ScrollLines(section.TopLine);
+    editor.SetSelection(section.SelStart, section.SelEnd);
+    editor.SetChangeNotify(notify);
+    editor.SetModified(false);
+}
+
+void EditorToSection(TSection& section, const TEditorIntf& editor) {
+    editor.GetSelection(section.SelStart, section.SelEnd);
+    section.TopLine = editor.FirstVisibleLine();
+    if (editor.GetModified())
+        section.Content = editor.SaveText();
+}

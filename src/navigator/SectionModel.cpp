@@ -1,0 +1,236 @@
+#include "navigator/SectionModel.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <iterator>
+#include <utility>
+
+#include "core/CodePage.h"
+#include "core/Notebook.h"
+
+// The look of a node without a desktop theme and without the resource pictures: a page,
+// filled while its section is the one shown.
+static QIcon DrawNodeIcon(bool selected) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(90, 90, 90));
+    painter.setBrush(selected ? QColor(255, 220, 120) : QColor(Qt::white));
+    painter.drawRect(3, 1, 10, 13);
+    painter.setPen(QColor(140, 140, 140));
+    for (int y = 4; y <= 11; y += 3)
+        painter.drawLine(5, y, 11, y);
+    return QIcon(pixmap);
+}
+
+static QIcon NodeIcon(const char* themeName, const char* resource, bool selected) {
+    const QString path = QString::fromLatin1(resource);
+    const QIcon fallback = QFile::exists(path) ? QIcon(path) : DrawNodeIcon(selected);
+    return QIcon::fromTheme(QString::fromLatin1(themeName), fallback);
+}
+
+TSectionModel::TSectionModel(TNotebook& notebook, QObject* parent)
+    : QAbstractItemModel(parent), FNotebook(notebook) {
+    FIcons[0] = NodeIcon("text-x-generic", ":/icons/node.svg", false);
+    FIcons[1] = NodeIcon("document-open", ":/icons/node-selected.svg", true);
+    FShownSelected = Tree().Selected();
+    Tree().AddObserver(this);
+}
+
+TSectionModel::~TSectionModel() { Tree().RemoveObserver(this); }
+
+TSectionTree& TSectionModel::Tree() const { return FNotebook.Tree(); }
+
+TTreeNode* TSectionModel::NodeFromIndex(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    return static_cast<TTreeNode*>(index.internalPointer());
+}
+
+QModelIndex TSectionModel::IndexFromNode(const TTreeNode* node) const {
+    if (!node)
+        return {};
+    return createIndex(node->Index(), 0, const_cast<TTreeNode*>(node));
+}
+
+QModelIndex TSectionModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column != 0 || row >= rowCount(parent))
+        return {};
+    const TTreeNode* parentNode = NodeFromIndex(parent);
+    TTreeNode* node = parentNode ? parentNode->Child(row) : Tree().Root(row);
+    return createIndex(row, 0, node);
+}
+
+QModelIndex TSectionModel::parent(const QModelIndex& child) const {
+    const TTreeNode* node = NodeFromIndex(child);
+    return node ? IndexFromNode(node->Parent()) : QModelIndex();
+}
+
+int TSectionModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0)
+        return 0;
+    const TTreeNode* node = NodeFromIndex(parent);
+    return node ? node->Count() : Tree().RootCount();
+}
+
+int TSectionModel::columnCount(const QModelIndex& parent) const {
+    return parent.column() > 0 ? 0 : 1;
+}
+
+bool TSectionModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+QVariant TSectionModel::data(const QModelIndex& index, int role) const {
+    const TTreeNode* node = NodeFromIndex(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return QString::fromStdU16String(DecodeToUtf16(node->Text(), FNotebook.CodePage));
+    case Qt::DecorationRole: {
+        const int image = node == Tree().Selected() ? node->SelectedIndex : node->ImageIndex;
+        if (image < 0 || image >= static_cast<int>(std::size(FIcons)))
+            return {};
+        return FIcons[image];
+    }
+    default:
+        return {};
+    }
+}
+
+bool TSectionModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    TTreeNode* node = NodeFromIndex(index);
+    if (!node || role != Qt::EditRole)
+        return false;
+    // The name changes, if at all, through the core, which reports it back as NodeChanged.
+    if (OnEdited)
+        OnEdited(node, value.toString());
+    return true;
+}
+
+Qt::ItemFlags TSectionModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+void TSectionModel::EmitNodeChanged(const TTreeNode* node) {
+    if (!node)
+        return;
+    const QModelIndex index = IndexFromNode(node);
+    emit dataChanged(index, index);
+}
+
+void TSectionModel::ShowSelection(TTreeNode* node) {
+    TTreeNode* old = FShownSelected;
+    FShownSelected = node;
+    if (old != node) {
+        EmitNodeChanged(old);
+        EmitNodeChanged(node);
+    }
+    emit currentNodeChanged(IndexFromNode(node));
+}
+
+// Reports what the core did while indexes were in flux, once they are valid again.
+void TSectionModel::Settle() {
+    if (FChanging > 0)
+        return;
+    if (FSelectionPending) {
+        FSelectionPending = false;
+        ShowSelection(Tree().Selected());
+    }
+    if (TTreeNode* node = std::exchange(FEditPending, nullptr))
+        emit editRequested(IndexFromNode(node));
+}
+
+void TSectionModel::BeginInsert(TTreeNode* parent, int first, int last) {
+    ++FChanging;
+    beginInsertRows(IndexFromNode(parent), first, last);
+}
+
+void TSectionModel::EndInsert() {
+    endInsertRows();
+    --FChanging;
+    Settle();
+}
+
+void TSectionModel::BeginRemove(TTreeNode* parent, int first, int last) {
+    ++FChanging;
+    // Forget the nodes about to die; the core reports the selection that replaces them.
+    for (int row = first; row <= last; ++row) {
+        const TTreeNode* gone = parent ? parent->Child(row) : Tree().Root(row);
+        if (FShownSelected && gone->Contains(FShownSelected)) {
+            FShownSelected = nullptr;
+            FSelectionPending = true;
+        }
+        if (FEditPending && gone->Contains(FEditPending))
+            FEditPending = nullptr;
+    }
+    beginRemoveRows(IndexFromNode(parent), first, last);
+}
+
+void TSectionModel::EndRemove() {
+    endRemoveRows();
+    --FChanging;
+    Settle();
+}
+
+void TSectionModel::BeginMove(TTreeNode* from, int row, TTreeNode* to, int destRow) {
+    ++FChanging;
+    if (from == to && (destRow == row || destRow == row + 1)) {
+        FMove = TMoveKind::None; // the node stays where it is
+    } else if (beginMoveRows(IndexFromNode(from), row, row, IndexFromNode(to), destRow)) {
+        FMove = TMoveKind::Rows;
+    } else {
+        // Qt refuses moves it considers impossible; a reset keeps the view correct anyway.
+        FMove = TMoveKind::Reset;
+        FShownSelected = nullptr;
+        FSelectionPending = true;
+        beginResetModel();
+    }
+}
+
+void TSectionModel::EndMove() {
+    if (FMove == TMoveKind::Rows)
+        endMoveRows();
+    else if (FMove == TMoveKind::Reset)
+        endResetModel();
+    FMove = TMoveKind::None;
+    --FChanging;
+    Settle();
+}
+
+void TSectionModel::BeginReset() {
+    ++FChanging;
+    FShownSelected = nullptr;
+    FEditPending = nullptr;
+    FSelectionPending = true;
+    beginResetModel();
+}
+
+void TSectionModel::EndReset() {
+    endResetModel();
+    --FChanging;
+    Settle();
+}
+
+void TSectionModel::NodeChanged(TTreeNode* node) {
+    // During a change the view re-reads what it shows once the change ends.
+    if (FChanging == 0)
+        EmitNodeChanged(node);
+}
+
+void TSectionModel::SelectionChanged(TTreeNode* node) {
+    if (FChanging > 0)
+        FSelectionPending = true;
+    else
+        ShowSelection(node);
+}
+
+void TSectionModel::EditRequested(TTreeNode* node) {
+    if (FChanging > 0)
+        FEditPending = node;
+    else
+        emit editRequested(IndexFromNode(node));
+}

@@ -1,0 +1,45 @@
+#include "shell/Icons.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QString>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+// Q_INIT_RESOURCE must not be used inside a namespace or a class; this wrapper keeps it global.
+static void InitResourcesOnce() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(lumko);
+        return true;
+    }();
+    (void)done;
+}
+
+void InitLumkoResources() { InitResourcesOnce(); }
+
+static QString ResourcePath(const char* resourceName) {
+    const QString name = QString::fromUtf8(resourceName);
+    return name.startsWith(QLatin1String(":/")) ? name : QLatin1String(":/icons/") + name;
+}
+
+QIcon LumkoIcon(const char* themeName, const char* resourceName) {
+    InitLumkoResources();
+    return QIcon::fromTheme(QString::fromUtf8(themeName), QIcon(ResourcePath(resourceName)));
+}
+
+QPixmap SvgPixmap(const QString& resource, int side, qreal devicePixelRatio) {
+    InitLumkoResources();
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid() || side <= 0)
+        return {};
+    const int pixels = static_cast<int>(std::lround(side * devicePixelRatio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}

@@ -1,0 +1,277 @@
+// NIB files byte for byte: the layout, every read error, the stamps and the round trip.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "NotebookFixture.h"
+#include "core/Errors.h"
+#include "core/FileIO.h"
+#include "core/NibFormat.h"
+
+namespace {
+
+const std::string Example("NIB\x01"
+                          "\x08\0\0\0Name=T\r\n"
+                          "\x07\0\0\0A\r\n\tB\r\n"
+                          "\x01\0\0\0x"
+                          "\0\0\0\0",
+                          36);
+
+std::string Le(uint32_t v) {
+    return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
+                       char(v >> 24 & 0xFF)};
+}
+
+// A file image from its header text, outline text and section blocks.
+std::string Nib(const std::string& header, const std::string& outline,
+                const std::vector<std::string>& blocks) {
+    std::string s = "NIB\x01" + Le(uint32_t(header.size())) + header +
+                    Le(uint32_t(outline.size())) + outline;
+    for (const std::string& b : blocks)
+        s += Le(uint32_t(b.size())) + b;
+    return s;
+}
+
+std::string ErrorOf(const std::string& image) {
+    try {
+        ParseNib(image);
+    } catch (const ELumkoError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+struct TTempDir {
+    TTempDir() {
+        char tmpl[] = "/tmp/lumko-nib-XXXXXX";
+        Path = mkdtemp(tmpl);
+    }
+    ~TTempDir() { std::filesystem::remove_all(Path); }
+    std::string File(const std::string& name) const { return Path + "/" + name; }
+    std::string Path;
+};
+
+void WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+} // namespace
+
+TEST(NibFormat, WorkedExampleReadsAndWritesByteForByte) {
+    TNotebookFixture f;
+    f.Notebook.LoadImage(Example);
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"A", ">B"}));
+    EXPECT_EQ(f.Notebook.InfoList.Value("name"), "T");
+    EXPECT_EQ(f.Section(f.Tree().NodeAt(0)).Content, "x");
+    EXPECT_EQ(f.Section(f.Tree().NodeAt(1)).Content, "");
+    EXPECT_EQ(f.Tree().Selected(), f.Tree().NodeAt(0)) << "first root selected";
+    EXPECT_EQ(f.Editor.Text, "x");
+    EXPECT_EQ(f.Notebook.BuildImage(), Example);
+}
+
+TEST(NibFormat, ReadErrorsLeaveTheOpenNotebookAsItWas) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"nib\x01", "Invalid file structure"},
+        {"NIB\x02" + Example.substr(4), "Invalid file structure"},
+        {"NIB", "Invalid file structure"},
+        {"NIB\x01\x08\0", "Invalid file structure"},
+        {"NIB\x01" + Le(0xFFFFFFFF), "Invalid file structure"},
+        {"NIB\x01" + Le(100) + "Name=T", "Invalid file structure"},
+        {Nib("", "A\r\n\tB\r\n", {"x"}), "Invalid file structure"},
+        {Nib("", "A\r\n", {}), "Invalid file structure"},
+        {Example.substr(0, 33), "Invalid file structure"},
+        {Nib("", "A\r\n\t\tB\r\n", {"", ""}), "Invalid level (2) for item \"B\""},
+        {Nib("", "A\r\n\t\t\xC0\r\n", {"", ""}), "Invalid level (2) for item \"\xD0\x90\""},
+    };
+    for (const auto& [image, message] : cases) {
+        TNotebookFixture f;
+        f.Notebook.LoadImage(Example);
+        f.Notebook.SetModified(true);
+        f.Notebook.FileName = "/old.nib";
+        f.Notebook.ClearHistory();
+        f.Notebook.BackList = {f.Tree().NodeAt(1)};
+        EXPECT_EQ(ErrorOf(image), message);
+        try {
+            f.Notebook.LoadImage(image);
+            ADD_FAILURE() << "no error for " << message;
+        } catch (const ELumkoError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+        EXPECT_EQ(f.Names(), (std::vector<std::string>{"A", ">B"}));
+        EXPECT_EQ(f.Notebook.InfoList.Value("Name"), "T");
+        EXPECT_EQ(f.Notebook.BackList.size(), 1u);
+        EXPECT_TRUE(f.Notebook.Modified());
+        EXPECT_EQ(f.Notebook.FileName, "/old.nib");
+        EXPECT_FALSE(f.Notebook.Loading);
+        EXPECT_EQ(f.Notebook.AddMode, 3);
+    }
+}
+
+TEST(NibFormat, OutlineLevels) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"A\r\n\tB\r\nC\r\n", {"A", ">B", "C"}},
+        {"A\r\n\tB\r\n\t\tC\r\nD\r\n", {"A", ">B", ">>C", "D"}},
+        {"A\n B\r\n  C\rD", {"A", ">B", ">>C", "D"}},
+        {"\t\tA\r\n\tB\r\n", {"A", ">B"}},
+        {"A\r\n\r\nB\0C\r\n", {"A", "(No Name)", "B"}},
+    };
+    for (const auto& [outline, names] : cases) {
+        TNotebookFixture f;
+        std::vector<std::string> blocks(names.size(), "");
+        f.Notebook.LoadImage(Nib("", std::string(outline), blocks));
+        EXPECT_EQ(f.Names(), names) << outline;
+    }
+}
+
+TEST(NibFormat, EmptyHeaderTreeAndExtraBytes) {
+    TNotebookFixture f;
+    f.Notebook.LoadImage(Nib("", "", {}) + "trailing");
+    EXPECT_EQ(f.Tree().Count(), 0);
+    EXPECT_TRUE(f.Notebook.InfoList.Empty());
+    EXPECT_EQ(f.Notebook.BuildImage(), Nib("", "", {}));
+}
+
+TEST(NibFormat, HeaderLineBreaksSplitIntoLines) {
+    TInfoList header;
+    header.SetValue("Descript", "one\r\ntwo");
+    TNotebookFixture f;
+    f.Tree().AddRoot("A");
+    f.Notebook.InfoList = header;
+    f.Notebook.LoadImage(f.Notebook.BuildImage());
+    EXPECT_EQ(f.Notebook.InfoList.Value("Descript"), "one");
+    EXPECT_EQ(f.Notebook.InfoList.Lines.size(), 2u);
+}
+
+TEST(NibFormat, NamesTheOutlineCannotCarryAreMadeSafe) {
+    TNotebookFixture f;
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"two\r\nlines", "two lines"}, {"lf\nonly", "lf only"}, {"  \tindented", "indented"},
+        {std::string("nul\0byte", 8), "nul byte"},      {"plain", "plain"},
+    };
+    TTreeNode* parent = f.Tree().AddRoot("root");
+    for (const auto& [name, expected] : names) {
+        TTreeNode* n = f.Tree().AddChild(parent, name);
+        f.Section(n).Content = "text of " + expected;
+    }
+    TNotebookFixture g;
+    g.Notebook.LoadImage(f.Notebook.BuildImage());
+    ASSERT_EQ(g.Tree().Count(), int(names.size()) + 1);
+    for (size_t i = 0; i < names.size(); ++i) {
+        TTreeNode* n = g.Tree().NodeAt(int(i) + 1);
+        EXPECT_EQ(n->Level(), 1);
+        EXPECT_EQ(n->Text(), names[i].second);
+        EXPECT_EQ(g.Section(n).Content, "text of " + names[i].second);
+    }
+}
+
+TEST(NibFormat, RoundTripKeepsNamesLevelsOrderAndTexts) {
+    TNotebookFixture f;
+    f.Notebook.AddMode = 0;
+    TTreeNode* a = f.Tree().AddRoot("\xC0\xE1\xE2");
+    TTreeNode* b = f.Tree().AddChild(a, "B");
+    f.Tree().AddChild(b, "C");
+    f.Tree().AddRoot("D");
+    int i = 0;
+    f.Tree().ForEach([&](TTreeNode* n) { f.Section(n).Content = std::string(size_t(i++) * 1000, 'z') + "\r\n"; });
+    f.Notebook.InfoList.SetValue("Author", "me");
+    const std::string image = f.Notebook.BuildImage();
+    TNotebookFixture g;
+    g.Notebook.LoadImage(image);
+    EXPECT_EQ(g.Names(), f.Names());
+    EXPECT_EQ(g.Notebook.BuildImage(), image);
+}
+
+TEST(NibFormat, SaveStampsOnlyItsOwnOrANewFile) {
+    TTempDir dir;
+    const std::string own = dir.File("own.nib"), other = dir.File("other.nib");
+    TNotebookFixture f;
+    f.Tree().AddRoot("A");
+    TTreeNode* b = f.Tree().AddRoot("B");
+    f.Tree().Select(b);
+
+    // A new notebook to a file that does not exist: all three stamps.
+    f.Notebook.SaveNotebook(own);
+    const std::string first = f.Notebook.InfoList.Value("flWrite");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(f.Notebook.InfoList.Value("flCreate"), first);
+    EXPECT_EQ(f.Notebook.InfoList.Value("Activate"), "1");
+    f.Notebook.FileName = own;
+
+    // Its own file again: flCreate kept, flWrite and Activate updated.
+    f.Notebook.Now = [] { return 46001.25; };
+    f.Tree().Select(f.Tree().NodeAt(0));
+    f.Notebook.SaveNotebook(own);
+    EXPECT_EQ(f.Notebook.InfoList.Value("flCreate"), first);
+    EXPECT_NE(f.Notebook.InfoList.Value("flWrite"), first);
+    EXPECT_EQ(f.Notebook.InfoList.Value("Activate"), "0");
+
+    // Another file (Save As): nothing stamped, the old stamps copied.
+    const std::vector<std::string> before = f.Notebook.InfoList.Lines;
+    f.Notebook.Now = [] { return 46002.0; };
+    f.Notebook.SaveNotebook(other);
+    EXPECT_EQ(f.Notebook.InfoList.Lines, before);
+    EXPECT_EQ(ReadWholeFile(other), ReadWholeFile(own));
+    EXPECT_FALSE(f.Notebook.Loading);
+    EXPECT_EQ(f.Notebook.AddMode, 3);
+}
+
+TEST(NibFormat, SaveStoresTheEditorFirst) {
+    TTempDir dir;
+    TNotebookFixture f;
+    f.Tree().AddRoot("A");
+    f.Editor.Type("typed");
+    f.Notebook.SaveNotebook(dir.File("a.nib"));
+    TNotebookFixture g;
+    g.Notebook.LoadNotebook(dir.File("a.nib"));
+    EXPECT_EQ(g.Section(g.Tree().NodeAt(0)).Content, "typed");
+}
+
+TEST(NibFormat, EmptyNotebookIsAValidFileWithoutActivate) {
+    TTempDir dir;
+    TNotebookFixture f;
+    f.Notebook.InfoList.SetValue("Activate", "4");
+    f.Notebook.SaveNotebook(dir.File("empty.nib"));
+    EXPECT_EQ(f.Notebook.InfoList.Value("Activate"), "");
+    const TNibData data = ParseNib(ReadWholeFile(dir.File("empty.nib")));
+    EXPECT_TRUE(data.Items.empty());
+}
+
+TEST(NibFormat, FailedWriteKeepsOldFileAndHeader) {
+    TTempDir dir;
+    const std::string path = dir.File("keep.nib");
+    WriteFile(path, Example);
+    TNotebookFixture f;
+    f.Tree().AddRoot("A");
+    // A folder where the file should be: the write cannot replace it.
+    const std::string blocked = dir.File("blocked.nib");
+    std::filesystem::create_directory(blocked);
+    const auto header = f.Notebook.InfoList.Lines;
+    EXPECT_THROW(f.Notebook.SaveNotebook(blocked), ELumkoError);
+    EXPECT_EQ(f.Notebook.InfoList.Lines, header);
+    EXPECT_THROW(f.Notebook.SaveNotebook(dir.File("missing/x.nib")), ELumkoError);
+    try {
+        f.Notebook.SaveNotebook(dir.File("missing/x.nib"));
+    } catch (const ELumkoError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + dir.File("missing/x.nib")),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(f.Notebook.Loading);
+    EXPECT_EQ(ReadWholeFile(path), Example);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path))
+        EXPECT_EQ(entry.path().filename().string().rfind(".keep", 0), std::string::npos)
+            << "no temporary file is left behind";
+}
+
+TEST(NibFormat, OpenErrorNamesPathAndReason) {
+    TNotebookFixture f;
+    f.Tree().AddRoot("kept");
+    try {
+        f.Notebook.LoadNotebook("/nonexistent/file.nib");
+        ADD_FAILURE();
+    } catch (const ELumkoError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file \"/nonexistent/file.nib\". No such file or directory");
+    }
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"kept"}));
+}

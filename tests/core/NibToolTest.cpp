@@ -1,0 +1,366 @@
+#include "core/NibTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/OpenRequest.h"
+
+// Header "Name=T", root "A" with text "x", its child "B" without text.
+static const std::string Example("NIB\x01"
+                                 "\x08\x00\x00\x00"
+                                 "Name=T\r\n"
+                                 "\x07\x00\x00\x00"
+                                 "A\r\n\tB\r\n"
+                                 "\x01\x00\x00\x00"
+                                 "x"
+                                 "\x00\x00\x00\x00",
+                                 36);
+
+static std::string Le32(uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+static std::string Nib(const std::string& header, const std::string& outline,
+                       const std::vector<std::string>& texts) {
+    std::string image = "NIB\x01" + Le32(static_cast<uint32_t>(header.size())) + header +
+                        Le32(static_cast<uint32_t>(outline.size())) + outline;
+    for (const std::string& t : texts)
+        image += Le32(static_cast<uint32_t>(t.size())) + t;
+    return image;
+}
+
+// "Привет" and "Дневник" in Windows-1251.
+static const std::string CyrName = "\xCF\xF0\xE8\xE2\xE5\xF2";
+static const std::string CyrTitle = "\xC4\xED\xE5\xE2\xED\xE8\xEA";
+static const std::string Cyrillic = Nib("Name=" + CyrTitle + "\r\nAuthor=me\r\n",
+                                        CyrName + "\r\n\tb\r\n", {"\xCF\r\n\xF0\r\xE8\ny", "\xCF"});
+
+struct TRun {
+    int Code;
+    std::string Out;
+    std::string Err;
+};
+
+static TRun RunTool(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = RunNibTool(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Sets or clears an environment variable for the life of the object.
+class TEnvVar {
+public:
+    TEnvVar(const char* name, const char* value) : Name(name) {
+        if (const char* old = std::getenv(name))
+            Old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~TEnvVar() {
+        if (Old)
+            setenv(Name, Old->c_str(), 1);
+        else
+            unsetenv(Name);
+    }
+
+private:
+    const char* Name;
+    std::optional<std::string> Old;
+};
+
+class NibToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "nibtool-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        Dir = std::filesystem::canonical(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(Dir); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const auto path = Dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    std::filesystem::path Dir;
+};
+
+TEST_F(NibToolTest, CommandsPrintTheNotebook) {
+    const std::string ex = Write("ex.nib", Example);
+    const std::string cyr = Write("cyr.nib", Cyrillic);
+    const struct {
+        std::vector<std::string> Args;
+        std::string Out;
+    } cases[] = {
+        {{"check", ex}, "ok: 2 sections\n"},
+        {{"tree", ex}, "0\t0\t1\tA\n1\t1\t0\tB\n"},
+        {{"header", ex}, "Name=T\n"},
+        {{"cat", ex, "0"}, "x"},
+        {{"cat", ex, "1"}, ""},
+        {{"check", cyr}, "ok: 2 sections\n"},
+        {{"tree", cyr}, "0\t0\t8\tПривет\n1\t1\t1\tb\n"},
+        {{"tree", cyr, "--codepage", "1252"}, "0\t0\t8\tÏðèâåò\n1\t1\t1\tb\n"},
+        {{"--codepage=1252", "tree", cyr}, "0\t0\t8\tÏðèâåò\n1\t1\t1\tb\n"},
+        {{"--codepage", "1251", "header", cyr}, "Name=Дневник\nAuthor=me\n"},
+        {{"cat", cyr, "0"}, "\xCF\r\n\xF0\r\xE8\ny"},
+        {{"cat", "--utf8", cyr, "0"}, "П\nр\nи\ny"},
+        {{"cat", cyr, "1", "--utf8", "--codepage", "1252"}, "Ï"},
+        {{"--", "check", ex}, "ok: 2 sections\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
+        const TRun r = RunTool(c.Args);
+        EXPECT_EQ(r.Code, NibExitOk) << r.Err;
+        EXPECT_EQ(r.Out, c.Out);
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST_F(NibToolTest, BadFilesFailWithTheProgramsMessage) {
+    const std::string ex = Write("ex.nib", Example);
+    const struct {
+        std::string Bytes; // empty: the file does not exist
+        std::vector<std::string> Args;
+        std::string Message;
+    } cases[] = {
+        {"nib" + Example.substr(3), {"check"}, "Invalid file structure"},
+        {"NIB\x02" + Example.substr(4), {"tree"}, "Invalid file structure"},
+        {"NIB", {"header"}, "Invalid file structure"},
+        {Example.substr(0, 35), {"check"}, "Invalid file structure"},
+        {Nib("", "A\r\n", {}) + "\xFF\xFF\xFF\xFF", {"check"}, "Invalid file structure"},
+        {Nib("", "A\r\n\t\tB\r\n", {"", ""}), {"check"}, "Invalid level (2) for item \"B\""},
+        {Nib("", "A\r\n\t\tB\r\n", {"", ""}), {"cat", "0"}, "Invalid level (2)"},
+        {"", {"check"}, "Cannot open file"},
+        {Example, {"cat", "2"}, "Section index 2 is out of range: the notebook has 2 sections"},
+        {Example, {"cat", "-1"}, "Section index -1 is out of range"},
+        {Example, {"cat", "99999999999"}, "out of range"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "bad" + std::to_string(n++) + ".nib";
+        const std::string path = c.Bytes.empty() ? (Dir / name).string() : Write(name, c.Bytes);
+        std::vector<std::string> args = c.Args;
+        args.insert(args.begin() + 1, path);
+        SCOPED_TRACE(name + ": " + c.Message);
+        const TRun r = RunTool(args);
+        EXPECT_EQ(r.Code, NibExitFailed);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("usage:"), std::string::npos) << r.Err;
+    }
+}
+
+TEST_F(NibToolTest, UsageErrorsExitWithTwo) {
+    const std::string ex = Write("ex.nib", Example);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate", ex},
+        {"check"},
+        {"check", ex, ex},
+        {"cat", ex},
+        {"cat", ex, "first"},
+        {"cat", ex, "1x"},
+        {"rewrite", ex},
+        {"open"},
+        {"--codepage", "1250", "check", ex},
+        {"--codepage", "cp1251", "check", ex},
+        {"check", ex, "--codepage"},
+        {"--utf8", "tree", ex},
+        {"--verbose", "check", ex},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const TRun r = RunTool(args);
+        EXPECT_EQ(r.Code, NibExitUsage);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_NE(r.Err.find("usage: lumko-nib"), std::string::npos) << r.Err;
+    }
+    const TRun help = RunTool({"--help"});
+    EXPECT_EQ(help.Code, NibExitOk);
+    EXPECT_NE(help.Out.find("usage: lumko-nib"), std::string::npos);
+}
+
+TEST_F(NibToolTest, RewriteKeepsTheBytesAndNeverHalfWrites) {
+    for (const std::string& image : {Example, Cyrillic, Nib("", "", {})}) {
+        const std::string in = Write("in.nib", image);
+        const std::string out = (Dir / "out.nib").string();
+        const TRun r = RunTool({"rewrite", in, out});
+        ASSERT_EQ(r.Code, NibExitOk) << r.Err;
+        EXPECT_EQ(ReadFile(out), image);
+    }
+
+    const std::string out = Write("keep.nib", Example);
+    const std::string bad = Write("bad.nib", Example.substr(0, 30));
+    const TRun r = RunTool({"rewrite", bad, out});
+    EXPECT_EQ(r.Code, NibExitFailed);
+    EXPECT_NE(r.Err.find("Invalid file structure"), std::string::npos);
+    EXPECT_EQ(ReadFile(out), Example);
+
+    const TRun noDir = RunTool({"rewrite", out, (Dir / "no" / "such" / "dir.nib").string()});
+    EXPECT_EQ(noDir.Code, NibExitFailed);
+    EXPECT_NE(noDir.Err.find("Cannot create file"), std::string::npos) << noDir.Err;
+}
+
+TEST_F(NibToolTest, SocketPathFollowsTheRuntimeDir) {
+    {
+        TEnvVar env("XDG_RUNTIME_DIR", "/run/user/77");
+        EXPECT_EQ(OpenRequestSocketPath(), "/run/user/77/lumko-open.sock");
+    }
+    const std::string fallback = "/tmp/lumko-open-" + std::to_string(getuid()) + ".sock";
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+        TEnvVar env("XDG_RUNTIME_DIR", value);
+        EXPECT_EQ(OpenRequestSocketPath(), fallback) << (value ? value : "(unset)");
+    }
+}
+
+// A listening socket at the open-request path that remembers what one client sent.
+class TTestListener {
+public:
+    explicit TTestListener(const std::string& path) {
+        Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        Ok = Fd >= 0 && bind(Fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+             listen(Fd, 1) == 0;
+        if (Ok)
+            Thread = std::thread([this] { Serve(); });
+    }
+    ~TTestListener() {
+        if (Thread.joinable())
+            Thread.join();
+        close(Fd);
+    }
+    // Waits for the client to finish and returns what it sent.
+    std::string Received() {
+        if (Thread.joinable())
+            Thread.join();
+        return Data;
+    }
+    bool Ok;
+
+private:
+    void Serve() {
+        // Bounded waits, so a client that never comes cannot hang the test run.
+        pollfd p{Fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1)
+            return;
+        const int client = accept(Fd, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char buf[256];
+        for (;;) {
+            pollfd c{client, POLLIN, 0};
+            if (poll(&c, 1, 10000) != 1)
+                break;
+            const ssize_t n = read(client, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            Data.append(buf, static_cast<size_t>(n));
+        }
+        close(client);
+    }
+    int Fd;
+    std::thread Thread;
+    std::string Data;
+};
+
+TEST_F(NibToolTest, OpenSendsTheAbsolutePathToTheListener) {
+    TEnvVar env("XDG_RUNTIME_DIR", Dir.c_str());
+    const std::string file = Write("Notes Дневник.nib", Example);
+    TTestListener listener(OpenRequestSocketPath());
+    ASSERT_TRUE(listener.Ok);
+    const std::string relative =
+        std::filesystem::relative(file, std::filesystem::current_path()).string();
+    ASSERT_NE(relative.front(), '/');
+    const TRun r = RunTool({"open", relative});
+    EXPECT_EQ(r.Code, NibExitOk) << r.Err;
+    EXPECT_EQ(listener.Received(), file + "\n");
+
+    std::string error;
+    EXPECT_FALSE(SendOpenRequest("/a\nb.nib", &error)) << "a line break must not be sent";
+    EXPECT_NE(error.find("line break"), std::string::npos) << error;
+}
+
+TEST_F(NibToolTest, OpenWithNobodyListeningSaysLumkoIsNotRunning) {
+    TEnvVar env("XDG_RUNTIME_DIR", Dir.c_str());
+    const std::string file = Write("a.nib", Example);
+    const std::string socketPath = OpenRequestSocketPath();
+    // Nothing there; a socket left behind by a crashed window; something that is no socket.
+    const std::vector<std::string> leftovers = {"none", "stale", "file"};
+    for (const std::string& leftover : leftovers) {
+        SCOPED_TRACE(leftover);
+        std::filesystem::remove(socketPath);
+        if (leftover == "stale") {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+            close(fd);
+        } else if (leftover == "file") {
+            Write("lumko-open.sock", "not a socket");
+        }
+        const TRun r = RunTool({"open", file});
+        EXPECT_EQ(r.Code, NibExitFailed);
+        EXPECT_NE(r.Err.find("Lumko is not running"), std::string::npos) << r.Err;
+    }
+
+    const TRun missing = RunTool({"open", (Dir / "gone.nib").string()});
+    EXPECT_EQ(missing.Code, NibExitFailed);
+    EXPECT_NE(missing.Err.find("Can not open file"), std::string::npos) << missing.Err;
+}
+
+TEST_F(NibToolTest, TheBinaryExitsWithTheRightCodes) {
+    const std::string ex = Write("ex.nib", Example);
+    const std::string bad = Write("bad.nib", "NIB\x02");
+    const std::string out = (Dir / "stdout").string();
+    const struct {
+        std::string Args;
+        int Code;
+        std::string Out;
+    } cases[] = {
+        {"check '" + ex + "'", 0, "ok: 2 sections\n"},
+        {"cat '" + ex + "' 0", 0, "x"},
+        {"check '" + bad + "'", 1, ""},
+        {"", 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args);
+        const std::string command =
+            std::string("'") + LUMKO_NIB_TOOL + "' " + c.Args + " >'" + out + "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.Code);
+        EXPECT_EQ(ReadFile(out), c.Out);
+    }
+}
