@@ -16,6 +16,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +35,14 @@ extern char** environ;
 static constexpr size_t TextSize = 2048;
 
 using TClock = std::chrono::steady_clock;
+
+// Hands freed memory back to the system, so that the operation measured next and its plain
+// counterpart both start from cold pages instead of whichever the allocator kept from before.
+static void ColdHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 static double Seconds(TClock::time_point from, TClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -173,13 +184,13 @@ static void BM_Load(benchmark::State& state) {
     TBenchCase& c = Case(static_cast<int>(state.range(0)));
     double plain = 0, load = 0;
     for (auto _ : state) {
-        {
-            const auto t0 = TClock::now();
-            std::string bytes = PlainRead(c.Path);
-            benchmark::DoNotOptimize(bytes.data());
-            plain += Seconds(t0, TClock::now());
-        }
+        ColdHeap();
+        // Freeing the bytes is timed too: the load frees its file image before it returns.
+        const auto start = TClock::now();
+        benchmark::DoNotOptimize(PlainRead(c.Path).data());
+        plain += Seconds(start, TClock::now());
         TNotebook notebook;
+        ColdHeap();
         const auto t0 = TClock::now();
         notebook.LoadNotebook(c.Path);
         benchmark::ClobberMemory();
@@ -203,6 +214,7 @@ static void BM_Save(benchmark::State& state) {
         plain += PlainWrite(plainPath, c.Image, false);
         plainSync += PlainWrite(plainPath, c.Image, true);
         unlink(savePath.c_str());
+        ColdHeap();
         const auto t0 = TClock::now();
         c.Notebook->SaveNotebook(savePath);
         const double s = Seconds(t0, TClock::now());

@@ -48,10 +48,13 @@ std::string ReadWholeFile(const std::string& path) {
     std::string data;
     data.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
+    char extra[4096];
     for (;;) {
-        if (done == data.size())
-            data.resize(data.size() + 65536); // the file grew, or its size is not known
-        const ssize_t n = ::read(fd.Fd, data.data() + done, data.size() - done);
+        // Once the buffer is full, probe with a small read so that the usual end of file does
+        // not grow (and copy) the whole buffer.
+        const bool full = done == data.size();
+        const ssize_t n = full ? ::read(fd.Fd, extra, sizeof extra)
+                               : ::read(fd.Fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -59,6 +62,8 @@ std::string ReadWholeFile(const std::string& path) {
         }
         if (n == 0)
             break;
+        if (full) // the file grew, or its size was not known
+            data.append(extra, static_cast<size_t>(n));
         done += static_cast<size_t>(n);
     }
     data.resize(done);
@@ -76,7 +81,10 @@ void WriteFileAtomic(const std::string& path, std::string_view data) {
             target = resolved;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (folder / hidden).string();
     const int raw = ::mkstemp(temp.data());
     if (raw < 0)
         throw ELumkoError(CreateError(path, errno));

@@ -35,7 +35,7 @@ inline std::string_view ExtractFileExt(std::string_view path) {
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
-inline std::string LowerAscii(std::string_view s) {
+inline std::string LowerAsciiName(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z')
@@ -59,7 +59,7 @@ enum class TOpenKind {
 
 // The extension decides, whatever its case.
 inline TOpenKind OpenKindOf(std::string_view fileName) {
-    const std::string ext = LowerAscii(ExtractFileExt(fileName));
+    const std::string ext = LowerAsciiName(ExtractFileExt(fileName));
     if (ext == ".nib")
         return TOpenKind::Notebook;
     if (ext == ".txt")
@@ -70,7 +70,7 @@ inline TOpenKind OpenKindOf(std::string_view fileName) {
 // Whether a file name stands for a notebook without a file: its name part is "(No Name)",
 // letter case aside.
 inline bool IsUnnamed(std::string_view fileName) {
-    return LowerAscii(ExtractFileName(fileName)) == "(no name)";
+    return LowerAsciiName(ExtractFileName(fileName)) == "(no name)";
 }
 
 // The file Save writes for the notebook's FileName: the same name with the extension ".nib".
@@ -102,9 +102,25 @@ inline std::string TextToLines(std::string_view text) {
     return out;
 }
 
+// Text with every line break (CR LF, CR or LF) made one LF, as an editor holds it.
+inline std::string TextToLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return out;
+}
+
 // A text file as it becomes a notebook's only section.
 struct TImportedText {
-    std::string Shown; // the file's text for the editor, UTF-8
+    std::string Shown; // the file's text for the editor: UTF-8, lines ended by LF
     TEncoded Content;  // the section's content in the code page; counts what it cannot hold
     bool Utf8 = false; // the file was read as UTF-8
 };
@@ -118,10 +134,10 @@ inline TImportedText ImportTextImage(std::string_view bytes, TCodePage cp) {
         text.remove_prefix(3);
     if (IsValidUtf8(text)) {
         result.Utf8 = true;
-        result.Shown.assign(text);
+        result.Shown = TextToLf(text);
         result.Content = EncodeUtf8(TextToLines(text), cp);
     } else {
-        result.Shown = DecodeToUtf8(bytes, cp);
+        result.Shown = TextToLf(DecodeToUtf8(bytes, cp));
         result.Content.Bytes = TextToLines(bytes);
     }
     return result;

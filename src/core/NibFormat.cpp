@@ -114,16 +114,30 @@ TNibData ParseNib(std::string_view image, TCodePage codePage) {
     return data;
 }
 
-std::string OutlineName(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
+namespace {
+
+// Appends name as the outline can carry it: line breaks (and NUL, which would end the whole
+// outline) become blanks, and leading blanks and TABs, which would read as levels, go.
+void AppendOutlineName(std::string& out, std::string_view name) {
+    bool leading = true;
     for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
+        char c = name[i];
         if (c == '\r' && i + 1 < name.size() && name[i + 1] == '\n')
             continue; // CR LF becomes one blank, at the LF
-        out += (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+        if (leading && (c == ' ' || c == '\t'))
+            continue;
+        leading = false;
+        out += c;
     }
-    out.erase(0, std::min(out.find_first_not_of("\t "), out.size()));
+}
+
+} // namespace
+
+std::string OutlineName(std::string_view name) {
+    std::string out;
+    AppendOutlineName(out, name);
     return out;
 }
 
@@ -131,7 +145,7 @@ std::string BuildOutline(const TSectionTree& tree) {
     std::string out;
     ForEachWithLevel(tree, [&](TTreeNode* node, int level) {
         out.append(static_cast<size_t>(level), '\t');
-        out += OutlineName(node->Text());
+        AppendOutlineName(out, node->Text());
         out += "\r\n";
     });
     return out;

@@ -164,7 +164,7 @@ static void RunCommand(const TNibCommand& cmd, std::ostream& out) {
     if (name == "check") {
         const auto notebook = ReadNotebook(cmd.Words[1], cmd.CodePage);
         const int count = notebook->Tree().Count();
-        out << "ok: " << count << (count == 1 ? " section\n" : " sections\n");
+        out << "ok: " << count << " sections\n";
     } else if (name == "tree") {
         const auto notebook = ReadNotebook(cmd.Words[1], cmd.CodePage);
         int index = 0;

@@ -8,39 +8,48 @@
 
 #include "core/CodePage.h"
 #include "core/Notebook.h"
+#include "shell/Icons.h"
 
 // The look of a node without a desktop theme and without the resource pictures: a page,
 // filled while its section is the one shown.
 static QIcon DrawNodeIcon(bool selected) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(90, 90, 90));
-    painter.setBrush(selected ? QColor(255, 220, 120) : QColor(Qt::white));
-    painter.drawRect(3, 1, 10, 13);
-    painter.setPen(QColor(140, 140, 140));
-    for (int y = 4; y <= 11; y += 3)
-        painter.drawLine(5, y, 11, y);
+    {
+        QPainter painter(&pixmap);
+        painter.setPen(QColor(90, 90, 90));
+        painter.setBrush(selected ? QColor(255, 220, 120) : QColor(Qt::white));
+        painter.drawRect(3, 1, 10, 13);
+        painter.setPen(QColor(140, 140, 140));
+        for (int y = 4; y <= 11; y += 3)
+            painter.drawLine(5, y, 11, y);
+    }
     return QIcon(pixmap);
 }
 
-static QIcon NodeIcon(const char* themeName, const char* resource, bool selected) {
-    const QString path = QString::fromLatin1(resource);
-    const QIcon fallback = QFile::exists(path) ? QIcon(path) : DrawNodeIcon(selected);
-    return QIcon::fromTheme(QString::fromLatin1(themeName), fallback);
+static QIcon NodeIcon(const char* themeName, const char* resourceName, bool selected) {
+    InitLumkoResources();
+    if (QFile::exists(QLatin1String(":/icons/") + QLatin1String(resourceName)))
+        return LumkoIcon(themeName, resourceName);
+    return QIcon::fromTheme(QString::fromLatin1(themeName), DrawNodeIcon(selected));
 }
 
 TSectionModel::TSectionModel(TNotebook& notebook, QObject* parent)
     : QAbstractItemModel(parent), FNotebook(notebook) {
-    FIcons[0] = NodeIcon("text-x-generic", ":/icons/node.svg", false);
-    FIcons[1] = NodeIcon("document-open", ":/icons/node-selected.svg", true);
+    FIcons[0] = NodeIcon("text-x-generic", "node.svg", false);
+    // The section open in the editor.
+    FIcons[1] = NodeIcon("accessories-text-editor", "node-selected.svg", true);
     FShownSelected = Tree().Selected();
     Tree().AddObserver(this);
 }
 
-TSectionModel::~TSectionModel() { Tree().RemoveObserver(this); }
+TSectionModel::~TSectionModel() {
+    Tree().RemoveObserver(this);
+}
 
-TSectionTree& TSectionModel::Tree() const { return FNotebook.Tree(); }
+TSectionTree& TSectionModel::Tree() const {
+    return FNotebook.Tree();
+}
 
 TTreeNode* TSectionModel::NodeFromIndex(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this)
@@ -78,7 +87,9 @@ int TSectionModel::columnCount(const QModelIndex& parent) const {
     return parent.column() > 0 ? 0 : 1;
 }
 
-bool TSectionModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool TSectionModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
 
 QVariant TSectionModel::data(const QModelIndex& index, int role) const {
     const TTreeNode* node = NodeFromIndex(index);
@@ -132,7 +143,8 @@ void TSectionModel::ShowSelection(TTreeNode* node) {
     emit currentNodeChanged(IndexFromNode(node));
 }
 
-// Reports what the core did while indexes were in flux, once they are valid again.
+// Reports what the core did while indexes were in flux, once they are valid again. The end*
+// calls come after the count goes down: listeners of Qt's end signals see a settled model.
 void TSectionModel::Settle() {
     if (FChanging > 0)
         return;
@@ -150,8 +162,8 @@ void TSectionModel::BeginInsert(TTreeNode* parent, int first, int last) {
 }
 
 void TSectionModel::EndInsert() {
-    endInsertRows();
     --FChanging;
+    endInsertRows();
     Settle();
 }
 
@@ -171,20 +183,16 @@ void TSectionModel::BeginRemove(TTreeNode* parent, int first, int last) {
 }
 
 void TSectionModel::EndRemove() {
-    endRemoveRows();
     --FChanging;
+    endRemoveRows();
     Settle();
 }
 
 void TSectionModel::BeginMove(TTreeNode* from, int row, TTreeNode* to, int destRow) {
     ++FChanging;
-    if (from == to && (destRow == row || destRow == row + 1)) {
-        FMove = TMoveKind::None; // the node stays where it is
-    } else if (beginMoveRows(IndexFromNode(from), row, row, IndexFromNode(to), destRow)) {
-        FMove = TMoveKind::Rows;
-    } else {
-        // Qt refuses moves it considers impossible; a reset keeps the view correct anyway.
-        FMove = TMoveKind::Reset;
+    FMoveReset = !beginMoveRows(IndexFromNode(from), row, row, IndexFromNode(to), destRow);
+    if (FMoveReset) {
+        // Qt refuses what it takes for an impossible move; a reset shows the result anyway.
         FShownSelected = nullptr;
         FSelectionPending = true;
         beginResetModel();
@@ -192,12 +200,11 @@ void TSectionModel::BeginMove(TTreeNode* from, int row, TTreeNode* to, int destR
 }
 
 void TSectionModel::EndMove() {
-    if (FMove == TMoveKind::Rows)
-        endMoveRows();
-    else if (FMove == TMoveKind::Reset)
-        endResetModel();
-    FMove = TMoveKind::None;
     --FChanging;
+    if (FMoveReset)
+        endResetModel();
+    else
+        endMoveRows();
     Settle();
 }
 
@@ -221,6 +228,11 @@ void TSectionModel::NodeChanged(TTreeNode* node) {
         EmitNodeChanged(node);
 }
 
+void TSectionModel::ExpandedAllChanged(bool expanded) {
+    if (FChanging == 0)
+        emit expandedAllChanged(expanded);
+}
+
 void TSectionModel::SelectionChanged(TTreeNode* node) {
     if (FChanging > 0)
         FSelectionPending = true;
@@ -229,6 +241,9 @@ void TSectionModel::SelectionChanged(TTreeNode* node) {
 }
 
 void TSectionModel::EditRequested(TTreeNode* node) {
+    // Nodes come and go unreported inside a reset, so a request made there is dropped.
+    if (Tree().Resetting())
+        return;
     if (FChanging > 0)
         FEditPending = node;
     else

@@ -8,6 +8,9 @@
 #include <QIcon>
 #include <functional>
 
+// TTreeNode's inline members need TSection complete.
+#include "core/uSection.h"
+
 #include "core/SectionTree.h"
 
 class TNotebook;
@@ -25,7 +28,8 @@ public:
     TTreeNode* NodeFromIndex(const QModelIndex& index) const;
     QModelIndex IndexFromNode(const TTreeNode* node) const;
     TSectionTree& Tree() const;
-    // True between the begin and end of a structural change, when indexes are in flux.
+    // True from the begin of a structural change until the tree is consistent again (before
+    // Qt's closing signal), while indexes are in flux.
     bool Changing() const { return FChanging > 0; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -47,6 +51,7 @@ public:
     void BeginReset() override;
     void EndReset() override;
     void NodeChanged(TTreeNode* node) override;
+    void ExpandedAllChanged(bool expanded) override;
     void SelectionChanged(TTreeNode* node) override;
     void EditRequested(TTreeNode* node) override;
 
@@ -56,16 +61,17 @@ signals:
     void currentNodeChanged(const QModelIndex& index);
     // The core asks for the in-place editor on the node.
     void editRequested(const QModelIndex& index);
+    // The core expanded or collapsed every node at once.
+    void expandedAllChanged(bool expanded);
 
 private:
-    enum class TMoveKind { None, Rows, Reset };
     void EmitNodeChanged(const TTreeNode* node);
     void ShowSelection(TTreeNode* node);
     void Settle();
 
     TNotebook& FNotebook;
     int FChanging = 0;
-    TMoveKind FMove = TMoveKind::None;
+    bool FMoveReset = false;
     // The node drawn with the selected image; never a deleted node.
     TTreeNode* FShownSelected = nullptr;
     bool FSelectionPending = false;

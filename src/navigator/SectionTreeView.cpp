@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
-#include "core/SectionTree.h"
 #include "navigator/SectionModel.h"
 
 TSectionTreeView::TSectionTreeView(TSectionModel& model, QWidget* parent)
@@ -20,6 +19,13 @@ TSectionTreeView::TSectionTreeView(TSectionModel& model, QWidget* parent)
 
     connect(&model, &TSectionModel::currentNodeChanged, this, [this] { SyncCurrent(); });
     connect(&model, &TSectionModel::editRequested, this, &TSectionTreeView::OnEditRequested);
+    connect(&model, &TSectionModel::expandedAllChanged, this, [this](bool expanded) {
+        QScopedValueRollback guard(FSyncingExpanded, true);
+        if (expanded)
+            expandAll();
+        else
+            collapseAll();
+    });
     // After a structural change the view catches up with the core's selection; the
     // connections come after setModel's, so the view's own handling has run by then.
     connect(&model, &QAbstractItemModel::rowsInserted, this, [this] { SyncCurrent(); });
@@ -37,7 +43,9 @@ TSectionTreeView::TSectionTreeView(TSectionModel& model, QWidget* parent)
     SyncCurrent();
 }
 
-bool TSectionTreeView::IsEditing() const { return state() == QAbstractItemView::EditingState; }
+bool TSectionTreeView::IsEditing() const {
+    return state() == QAbstractItemView::EditingState;
+}
 
 void TSectionTreeView::Run(const std::function<void()>& f) {
     if (Dispatch)

@@ -18,7 +18,9 @@ static const char RootKey[] = "HKEY_CURRENT_USER\\Software\\Lumko";
 
 // ---- text helpers ----
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+static bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 static std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front()))
@@ -28,7 +30,9 @@ static std::string_view Trim(std::string_view s) {
     return s;
 }
 
-static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+static char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 static bool SameAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -64,29 +68,6 @@ static bool ParseHexNumber(std::string_view s, uint32_t& Out) {
         Out = Out * 16 + static_cast<uint32_t>(d);
     }
     return true;
-}
-
-// ---- values ----
-
-TRegValue RegText(std::string Text) {
-    TRegValue v;
-    v.Kind = TRegKind::String;
-    v.Text = std::move(Text);
-    return v;
-}
-
-TRegValue RegDword(uint32_t Number) {
-    TRegValue v;
-    v.Kind = TRegKind::Dword;
-    v.Number = Number;
-    return v;
-}
-
-TRegValue RegBinary(std::vector<uint8_t> Bytes) {
-    TRegValue v;
-    v.Kind = TRegKind::Binary;
-    v.Bytes = std::move(Bytes);
-    return v;
 }
 
 // ---- TRegData ----
@@ -255,8 +236,10 @@ static bool ParseValue(std::string_view s, bool Utf16, TRegValue& Value) {
         return true;
     }
     if (StartsNoCase(s, "dword:")) {
+        // Exactly eight digits, so that a cut-off file does not pass for a smaller number.
+        const std::string_view digits = Trim(s.substr(6));
         uint32_t n = 0;
-        if (!ParseHexNumber(Trim(s.substr(6)), n))
+        if (digits.size() != 8 || !ParseHexNumber(digits, n))
             return false;
         Value = RegDword(n);
         return true;
@@ -467,8 +450,7 @@ static bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-void PutRegValue(TRegData& Data, std::string_view Section, std::string_view Name,
-                 TRegValue Value) {
+void PutRegValue(TRegData& Data, std::string_view Section, std::string_view Name, TRegValue Value) {
     if (HasLineBreak(Section) || HasLineBreak(Name))
         throw ELumkoError(FormatStr("Invalid settings name \"%.*s\\%.*s\"",
                                     static_cast<int>(Section.size()), Section.data(),
@@ -503,6 +485,20 @@ public:
     int Fd;
 };
 
+// Another program holds the lock only while it writes; one that got stuck there must not
+// hang this one.
+void TRegStore::LockFile(int Fd) const {
+    for (int tries = 0; tries < 2000; ++tries) {
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            throw ELumkoError(WriteError(FileName, errno));
+        ::usleep(5000);
+    }
+    throw ELumkoError(
+        FormatStr("Cannot create file \"%s\". It is locked by another program.", FileName.c_str()));
+}
+
 TRegStore::TRegStore(std::string FileName) : FileName(std::move(FileName)) {
     if (this->FileName.empty())
         MemoryOnly = true; // nowhere to keep it
@@ -511,7 +507,7 @@ TRegStore::TRegStore(std::string FileName) : FileName(std::move(FileName)) {
 std::string TRegStore::DefaultFileName() {
     if (const char* s = std::getenv("LUMKO_SETTINGS"); s && *s)
         return s;
-    // The base directory spec ignores relative paths.
+    // XDG says a relative path there is to be ignored.
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/')
         return std::string(x) + "/Lumko/Lumko.reg";
     std::string home;
@@ -524,14 +520,11 @@ std::string TRegStore::DefaultFileName() {
     return home + "/.config/Lumko/Lumko.reg";
 }
 
-TRegStore::TStamp TRegStore::StatFile(int& Error) const {
+TRegStore::TStamp TRegStore::StatFile() const {
     TStamp st;
     struct stat s {};
-    if (::stat(FileName.c_str(), &s) != 0) {
-        Error = errno;
-        return st;
-    }
-    Error = 0;
+    if (::stat(FileName.c_str(), &s) != 0)
+        return st; // missing, or behind a folder we cannot enter: nothing to read
     st.Exists = true;
     st.Regular = S_ISREG(s.st_mode);
     st.Device = static_cast<uint64_t>(s.st_dev);
@@ -554,8 +547,7 @@ static bool IsRecent(int64_t Sec, int64_t Nsec) {
 void TRegStore::Refresh(bool Force) {
     if (MemoryOnly)
         return;
-    int error = 0;
-    const TStamp now = StatFile(error);
+    const TStamp now = StatFile();
     if (Loaded && !Force && !StampRacy && now == Stamp)
         return;
     Loaded = true;
@@ -602,8 +594,8 @@ void TRegStore::CreateFolders() const {
         return;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        throw ELumkoError(FormatStr("Cannot create file \"%s\". %s", FileName.c_str(),
-                                    ec.message().c_str()));
+        throw ELumkoError(
+            FormatStr("Cannot create file \"%s\". %s", FileName.c_str(), ec.message().c_str()));
 }
 
 void TRegStore::Modify(const std::function<void(TRegData&)>& Change) {
@@ -615,9 +607,7 @@ void TRegStore::Modify(const std::function<void(TRegData&)>& Change) {
         TLockFd lock(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         if (lock.Fd < 0)
             throw ELumkoError(WriteError(FileName, errno));
-        while (::flock(lock.Fd, LOCK_EX) != 0)
-            if (errno != EINTR)
-                throw ELumkoError(WriteError(FileName, errno));
+        LockFile(lock.Fd);
         Refresh(true);
         if (!MemoryOnly) {
             TRegData next = Content;
@@ -626,8 +616,7 @@ void TRegStore::Modify(const std::function<void(TRegData&)>& Change) {
                 return;
             WriteFileAtomic(FileName, FormatRegText(next));
             Content = std::move(next);
-            int error = 0;
-            Stamp = StatFile(error);
+            Stamp = StatFile();
             StampRacy = true;
             return;
         }

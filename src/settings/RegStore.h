@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class TRegKind { String, Dword, Binary };
@@ -25,9 +26,15 @@ struct TRegValue {
     bool operator==(const TRegValue&) const = default;
 };
 
-TRegValue RegText(std::string Text);
-TRegValue RegDword(uint32_t Number);
-TRegValue RegBinary(std::vector<uint8_t> Bytes);
+inline TRegValue RegText(std::string Text) {
+    return {TRegKind::String, std::move(Text), 0, {}, 3};
+}
+inline TRegValue RegDword(uint32_t Number) {
+    return {TRegKind::Dword, {}, Number, {}, 3};
+}
+inline TRegValue RegBinary(std::vector<uint8_t> Bytes) {
+    return {TRegKind::Binary, {}, 0, std::move(Bytes), 3};
+}
 
 struct TRegEntry {
     std::string Name;
@@ -74,8 +81,7 @@ const TRegValue* FindRegValue(const TRegData& Data, std::string_view Section,
                               std::string_view Name);
 // Creates the section and the keys above it as needed. A section or name holding a line break
 // cannot be stored and raises ELumkoError.
-void PutRegValue(TRegData& Data, std::string_view Section, std::string_view Name,
-                 TRegValue Value);
+void PutRegValue(TRegData& Data, std::string_view Section, std::string_view Name, TRegValue Value);
 // Removes the section with its values and its subsections.
 void EraseRegSection(TRegData& Data, std::string_view Section);
 
@@ -111,7 +117,8 @@ private:
     };
 
     void Refresh(bool Force);
-    TStamp StatFile(int& Error) const;
+    void LockFile(int Fd) const;
+    TStamp StatFile() const;
     void CreateFolders() const;
 
     std::string FileName;

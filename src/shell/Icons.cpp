@@ -7,16 +7,14 @@
 
 #include <cmath>
 
-// Q_INIT_RESOURCE must not be used inside a namespace or a class; this wrapper keeps it global.
-static void InitResourcesOnce() {
+void InitLumkoResources() {
+    // Q_INIT_RESOURCE declares a global function, so it must not stand inside a namespace.
     static const bool done = [] {
         Q_INIT_RESOURCE(lumko);
         return true;
     }();
     (void)done;
 }
-
-void InitLumkoResources() { InitResourcesOnce(); }
 
 static QString ResourcePath(const char* resourceName) {
     const QString name = QString::fromUtf8(resourceName);

@@ -143,10 +143,12 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const QString& ca
     return dialog;
 }
 
-static QWidget* Owner(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
+static QWidget* Owner(QWidget* parent) {
+    return parent ? parent : QApplication::activeWindow();
+}
 
-// Runs a dialog modally; false if it was not accepted or was destroyed meanwhile (its owner
-// went away), in which case the pointer no longer owns it.
+// Runs a dialog modally; false if it was destroyed meanwhile (its owner went away), in which
+// case the pointer has let go of it.
 template <class TDialog> static bool RunDialog(std::unique_ptr<TDialog>& dialog, int& result) {
     QPointer<TDialog> guard = dialog.get();
     result = dialog->exec();
@@ -195,7 +197,9 @@ TQuestionService& Questions() {
     return InstalledQuestions ? *InstalledQuestions : RealQuestions;
 }
 
-void SetQuestions(TQuestionService* service) { InstalledQuestions = service; }
+void SetQuestions(TQuestionService* service) {
+    InstalledQuestions = service;
+}
 
 int ShowMessageBox(const QString& caption, const QString& text, unsigned flags) {
     return Questions().MessageBox(nullptr, caption, text, flags);

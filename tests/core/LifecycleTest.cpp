@@ -78,7 +78,7 @@ TEST(LifecycleTest, ImportReadsUtf8AsUtf8AndAnythingElseInTheCodePage) {
     // "Привет" in UTF-8, with and without a byte order mark.
     const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
     const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
-    for (const std::string& file : {utf8 + "\n", "\xEF\xBB\xBF" + utf8 + "\n"}) {
+    for (const std::string& file : {utf8 + "\r\n", "\xEF\xBB\xBF" + utf8 + "\r\n"}) {
         const TImportedText t = ImportTextImage(file, TCodePage::Win1251);
         EXPECT_TRUE(t.Utf8);
         EXPECT_EQ(t.Shown, utf8 + "\n");
@@ -86,10 +86,10 @@ TEST(LifecycleTest, ImportReadsUtf8AsUtf8AndAnythingElseInTheCodePage) {
         EXPECT_EQ(t.Content.Bytes, cp1251 + "\r\n");
     }
     // The same word stored in Windows-1251 is no valid UTF-8: every byte is a character.
-    const TImportedText t = ImportTextImage(cp1251 + "\nx", TCodePage::Win1251);
+    const TImportedText t = ImportTextImage(cp1251 + "\r\nx\ry", TCodePage::Win1251);
     EXPECT_FALSE(t.Utf8);
-    EXPECT_EQ(t.Shown, utf8 + "\nx");
-    EXPECT_EQ(t.Content.Bytes, cp1251 + "\r\nx\r\n");
+    EXPECT_EQ(t.Shown, utf8 + "\nx\ny");
+    EXPECT_EQ(t.Content.Bytes, cp1251 + "\r\nx\r\ny\r\n");
 }
 
 TEST(LifecycleTest, ImportCountsCharactersTheCodePageCannotHold) {

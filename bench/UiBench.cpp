@@ -1,0 +1,174 @@
+// The window's own costs, each against a baseline measured in the same run: start-up to the
+// first shown section against a bare Qt main window built the same way, opening a 100,000
+// section notebook until its first section shows against the core's load of the same file,
+// and switching between two sections of 5 MB text against the core load of their file.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+
+#include <chrono>
+#include <cstdlib>
+#include <malloc.h>
+#include <filesystem>
+#include <string>
+
+#include "core/FileIO.h"
+#include "core/Notebook.h"
+#include "core/uSection.h"
+#include "editor/EditorAdapter.h"
+#include "settings/LmkRegFile.h"
+#include "shell/uLumko.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point from) {
+    return std::chrono::duration<double>(TClock::now() - from).count();
+}
+
+std::string TempDir() {
+    static std::string dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lumko-uibench-XXXXXX").string();
+        return std::string(mkdtemp(tmpl.data()));
+    }();
+    return dir;
+}
+
+// Writes a notebook of count root sections with textSize bytes of text each.
+std::string MakeNotebook(const std::string& name, int count, size_t textSize) {
+    const std::string path = TempDir() + "/" + name;
+    if (FileExists(path))
+        return path;
+    TNotebook nb;
+    nb.AddMode = 0;
+    std::string line(78, 'x');
+    line += "\r\n";
+    std::string text;
+    while (text.size() < textSize)
+        text += line;
+    text.resize(textSize);
+    for (int i = 0; i < count; ++i)
+        nb.Tree().AddRoot("Section " + std::to_string(i))->Data()->Content = text;
+    WriteFileAtomic(path, nb.BuildImage());
+    return path;
+}
+
+// The core alone: the file read and parsed, the tree built, no window.
+// Both sides of a comparison start from cold pages, not from what the allocator kept.
+void ColdHeap() { malloc_trim(0); }
+
+double CoreLoad(const std::string& path) {
+    ColdHeap();
+    TNotebook nb;
+    const auto start = TClock::now();
+    nb.LoadNotebook(path);
+    return Seconds(start); // freeing the notebook is not part of the load
+}
+
+void BareWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        QMainWindow w;
+        w.menuBar()->addMenu("File")->addAction("New");
+        auto* splitter = new QSplitter(&w);
+        auto* tree = new QTreeView(splitter);
+        auto* model = new QStandardItemModel(&w);
+        model->appendRow(new QStandardItem("(No Name)"));
+        tree->setModel(model);
+        new QPlainTextEdit(splitter);
+        w.setCentralWidget(splitter);
+        w.statusBar()->showMessage("1 : 1");
+        w.show();
+        benchmark::DoNotOptimize(QTest::qWaitForWindowExposed(&w));
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+void StartUp(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        TLumkoForm form;
+        form.show();
+        benchmark::DoNotOptimize(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+void OpenLarge(benchmark::State& state) {
+    const std::string path = MakeNotebook("large.nib", static_cast<int>(state.range(0)), 2048);
+    double core = 0, window = 0;
+    for (auto _ : state) {
+        core += CoreLoad(path);
+        TLumkoForm form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        ColdHeap();
+        const auto start = TClock::now();
+        form.OpenFile(QString::fromStdString(path));
+        QCoreApplication::processEvents();
+        const double t = Seconds(start);
+        window += t;
+        state.SetIterationTime(t);
+    }
+    state.counters["core_s"] = core / static_cast<double>(state.iterations());
+    state.counters["x_core"] = window / core;
+    state.SetBytesProcessed(static_cast<int64_t>(std::filesystem::file_size(path)) *
+                            state.iterations());
+}
+
+void SwitchLarge(benchmark::State& state) {
+    const std::string path = MakeNotebook("two-5mb.nib", 2, 5u << 20);
+    const double core = CoreLoad(path);
+    TLumkoForm form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    TTreeNode* a = form.Notebook.Tree().NodeAt(0);
+    TTreeNode* b = form.Notebook.Tree().NodeAt(1);
+    bool toB = true;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        form.SelectSection(toB ? b : a);
+        QCoreApplication::processEvents();
+        const double t = Seconds(start);
+        total += t;
+        state.SetIterationTime(t);
+        toB = !toB;
+    }
+    state.counters["core_load_s"] = core;
+    state.counters["x_core"] = total / static_cast<double>(state.iterations()) / core;
+}
+
+} // namespace
+
+BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string settings = TempDir() + "/bench.reg";
+    setenv("LUMKO_SETTINGS", settings.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", TempDir().c_str(), 1);
+    QApplication app(argc, argv);
+    CreateRegFile();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FreeRegFile();
+    std::filesystem::remove_all(TempDir());
+    return 0;
+}

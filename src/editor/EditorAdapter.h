@@ -1,0 +1,71 @@
+// The section editor RE and its adapter to the core's TEditorIntf: section bytes in the
+// notebook code page become the widget's Unicode text and back, positions and lines are the
+// document's characters and blocks.
+#pragma once
+
+#include <QObject>
+#include <QPlainTextEdit>
+#include <cstddef>
+#include <functional>
+
+#include "core/uSection.h"
+
+enum class TCodePage;
+
+// The editor widget of the main window: plain text only; Tab moves the focus.
+class TLumkoEditor : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TLumkoEditor(QWidget* parent = nullptr);
+};
+
+// Implements TEditorIntf on a TLumkoEditor, which it does not own and which must outlive it.
+// The code page is read at every conversion, so it follows the notebook's. LoadText and Clear
+// replace the text as one change: modified, one change notification, no undo step.
+class TEditorAdapter : public QObject, public TEditorIntf {
+public:
+    TEditorAdapter(TLumkoEditor& editor, std::function<TCodePage()> codePage);
+    // codePage must outlive the adapter.
+    TEditorAdapter(TLumkoEditor& editor, const TCodePage* codePage);
+
+    // The window's REChange and RESelectionChange. They run inside Qt signal handlers, so
+    // they must not throw (the window wraps them in its dispatch).
+    std::function<void()> OnChange;
+    std::function<void()> OnSelectionChange;
+
+    // What the last SaveText could not hold in the code page (written as '?').
+    size_t LastSaveBadCount() const { return FLastBadCount; }
+    // The first such character; empty when there was none.
+    QString LastSaveFirstBad() const;
+
+    void LoadText(std::string_view bytes) override;
+    std::string SaveText() const override;
+    // Ordered: start <= end; end is where the caret line is counted.
+    void GetSelection(int32_t& start, int32_t& end) const override;
+    void SetSelection(int32_t start, int32_t end) override;
+    int32_t FirstVisibleLine() const override;
+    void ScrollLines(int32_t lines) override;
+    bool GetModified() const override;
+    void SetModified(bool value) override;
+    bool ChangeNotify() const override { return FNotify; }
+    void SetChangeNotify(bool attached) override { FNotify = attached; }
+    void Clear() override;
+    void SetReadOnly(bool value) override;
+    int32_t CaretLine() const override;
+    int32_t LineStart(int32_t line) const override;
+    int32_t LineCount() const override;
+
+private:
+    void SetWidgetText(const QString& text);
+    void ContentsChanged();
+
+    TLumkoEditor& FEditor;
+    std::function<TCodePage()> FCodePage;
+    bool FNotify = true;
+    bool FLoading = false;
+    // Stays set once the user edited, even when undo brings the document back to the state
+    // that Qt counts as unmodified: the notebook may already hold parts of the change.
+    bool FModified = false;
+    mutable size_t FLastBadCount = 0;
+    mutable char32_t FLastFirstBad = 0;
+};

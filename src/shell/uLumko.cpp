@@ -1,0 +1,500 @@
+// The main window's construction, frame, menus and the wiring between widgets and the core.
+#include "shell/uLumko.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/Lifecycle.h"
+#include "core/uSection.h"
+#include "editor/EditorAdapter.h"
+#include "navigator/SectionModel.h"
+#include "navigator/SectionTreeView.h"
+#include "settings/LmkRegFile.h"
+#include "shell/Actions.h"
+#include "shell/Icons.h"
+#include "shell/LocaleFormats.h"
+#include "shell/LumkoStatusBar.h"
+#include "shell/OpenRequestServer.h"
+
+static constexpr int NavigatorWidth = 225;
+static constexpr int PaneMinWidth = 200;
+
+TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("LumkoForm"));
+    setWindowIcon(LumkoIcon("lumko", "lumko.svg"));
+    Notebook.FormatSettings = FormatSettingsFromLocale(QLocale());
+    FActions = new TActionList(this);
+    CreateWidgets();
+    CreateFileActions();
+    CreateNaviActions();
+    CreateViewActions();
+    CreateMenus();
+
+    // FormCreate.
+    setAcceptDrops(true);
+    setWindowTitle(QString::fromLatin1(AppTitle));
+    OpenServer = new TOpenRequestServer(this);
+    connect(OpenServer, &TOpenRequestServer::openRequested, this,
+            [this](const QString& path) { WMOpenFile(path); });
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(thread()))
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TLumkoForm::ProcessPendingOpens);
+    Notebook.AddMode = 1;
+    Notebook.Tree().AddRoot(std::string());
+    Notebook.AddMode = 3;
+    SetFileName(NoName);
+    Notebook.SetModified(false);
+    UpdateActions();
+}
+
+TLumkoForm::~TLumkoForm() {
+    FormDestroy();
+    // The widgets that show the notebook go before it.
+    Notebook.SetView(nullptr);
+    Notebook.SetEditor(nullptr);
+    Notebook.Tree().SetEvents(&Notebook);
+    delete TV;
+    delete Model;
+    FEditor.reset();
+}
+
+void TLumkoForm::CreateWidgets() {
+    Notebook.Tree().SetEvents(this);
+    Notebook.SetView(this);
+
+    VSplitter = new QSplitter(Qt::Horizontal, this);
+    VSplitter->setObjectName(QStringLiteral("VSplitter"));
+    VSplitter->setChildrenCollapsible(false);
+
+    TVPanel = new QWidget(VSplitter);
+    TVPanel->setObjectName(QStringLiteral("TVPanel"));
+    TVPanel->setMinimumWidth(PaneMinWidth);
+    auto* panelLayout = new QVBoxLayout(TVPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+
+    Panel3 = new QWidget(TVPanel);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setAutoFillBackground(true);
+    Panel3->setBackgroundRole(QPalette::Button);
+    Panel3->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* captionLayout = new QHBoxLayout(Panel3);
+    captionLayout->setContentsMargins(4, 1, 1, 1);
+    captionLayout->setSpacing(2);
+    auto* caption = new QLabel(QStringLiteral("Navigator"), Panel3);
+    caption->setObjectName(QStringLiteral("NaviCaption"));
+    captionLayout->addWidget(caption);
+    ToolBarN = new QToolBar(QStringLiteral("Navigation"), Panel3);
+    ToolBarN->setObjectName(QStringLiteral("ToolBarN"));
+    ToolBarN->setIconSize(QSize(16, 16));
+    ToolBarN->setMovable(false);
+    ToolBarN->setFloatable(false);
+    ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; }"));
+    captionLayout->addWidget(ToolBarN);
+    captionLayout->addStretch(1);
+    NaviHideBtn = new QToolButton(Panel3);
+    NaviHideBtn->setObjectName(QStringLiteral("NaviHideBtn"));
+    NaviHideBtn->setAutoRaise(true);
+    NaviHideBtn->setFixedSize(18, 16);
+    NaviHideBtn->setText(QString(QChar(0x00D7)));
+    NaviHideBtn->setToolTip(QStringLiteral("Hide"));
+    NaviHideBtn->setStatusTip(QStringLiteral("Hide Navigator"));
+    NaviHideBtn->setFocusPolicy(Qt::NoFocus);
+    captionLayout->addWidget(NaviHideBtn);
+    connect(NaviHideBtn, &QToolButton::clicked, this, [this] { TVPanel->hide(); });
+    panelLayout->addWidget(Panel3);
+
+    Model = new TSectionModel(Notebook, this);
+    Model->OnEdited = [this](TTreeNode* node, const QString& text) {
+        Dispatch([&] { TVEdited(node, text); });
+    };
+    TV = new TSectionTreeView(*Model, TVPanel);
+    TV->setObjectName(QStringLiteral("TV"));
+    TV->Dispatch = [](const std::function<void()>& f) { Dispatch(f); };
+    panelLayout->addWidget(TV, 1);
+    connect(TV, &TSectionTreeView::contextMenuRequestedAt, this,
+            [this](QPoint pos) { Dispatch([&] { ShowContextMenu(pos); }); });
+    connect(TV, &TSectionTreeView::deleteKeyPressed, this,
+            [this] { Dispatch([this] { Action(QStringLiteral("NaviDelete"))->Execute(); }); });
+
+    RE = new TLumkoEditor(VSplitter);
+    RE->setObjectName(QStringLiteral("RE"));
+    RE->setMinimumWidth(PaneMinWidth);
+    RE->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RE, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { Dispatch([&] { ShowEditorMenu(pos); }); });
+    FEditor = std::make_unique<TEditorAdapter>(*RE, &Notebook.CodePage);
+    FEditor->OnChange = [this] { Dispatch([this] { Notebook.REChange(); }); };
+    FEditor->OnSelectionChange = [this] { Dispatch([this] { UpdatePosition(); }); };
+    Notebook.SetEditor(FEditor.get());
+
+    VSplitter->addWidget(TVPanel);
+    VSplitter->addWidget(RE);
+    VSplitter->setStretchFactor(0, 0);
+    VSplitter->setStretchFactor(1, 1);
+    VSplitter->setSizes({NavigatorWidth, 400});
+    setCentralWidget(VSplitter);
+
+    StatusBar = new TLumkoStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    setStatusBar(StatusBar);
+
+    // Files dropped on either pane open as if dropped on the window.
+    TV->viewport()->installEventFilter(this);
+    RE->viewport()->installEventFilter(this);
+}
+
+void TLumkoForm::CreateViewActions() {
+    TActionList& a = *FActions;
+    TAction* navi = a.Add(QStringLiteral("ViewNavi"), QStringLiteral("Navigator"),
+                          QKeySequence(Qt::CTRL | Qt::Key_B), {},
+                          [this] { TVPanel->setVisible(TVPanel->isHidden()); });
+    navi->setCheckable(true);
+    navi->CheckedWhen = [this] { return !TVPanel->isHidden(); };
+    TAction* status = a.Add(QStringLiteral("ViewStatus"), QStringLiteral("Statusbar"), {}, {},
+                            [this] { StatusBar->setVisible(StatusBar->isHidden()); });
+    status->setCheckable(true);
+    status->CheckedWhen = [this] { return !StatusBar->isHidden(); };
+}
+
+QMenu* TLumkoForm::NewMenu(const QString& title, QWidget* parent) {
+    auto* menu = new QMenu(title, parent);
+    FActions->WatchMenu(menu);
+    // Context menus send their status tips to themselves; the bar shows them all.
+    menu->installEventFilter(this);
+    return menu;
+}
+
+void TLumkoForm::CreateMenus() {
+    auto act = [this](const char* name) { return Action(QString::fromLatin1(name)); };
+    QMenuBar* bar = menuBar();
+
+    FileMenu = NewMenu(QStringLiteral("File"), this);
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    FileMenu->addAction(act("FileNew"));
+    FileMenu->addAction(act("FileOpen"));
+    RecentMenu = NewMenu(QStringLiteral("Recent"), FileMenu);
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    FileMenu->addMenu(RecentMenu);
+    FileMenu->addSeparator();
+    FileMenu->addAction(act("FileSave"));
+    FileMenu->addAction(act("FileSaveAs"));
+    FileMenu->addSeparator();
+    FileMenu->addAction(act("FileExport"));
+    FileMenu->addAction(act("FileImport"));
+    FileMenu->addSeparator();
+    FileMenu->addAction(act("ExitMenu"));
+    bar->addMenu(FileMenu);
+
+    NaviMenu = NewMenu(QStringLiteral("Navigator"), this);
+    NaviMenu->setObjectName(QStringLiteral("NaviMenu"));
+    NaviAddMenu = NewMenu(QStringLiteral("Add section"), NaviMenu);
+    NaviAddMenu->setObjectName(QStringLiteral("NaviAddMenu"));
+    NaviAddMenu->addAction(act("NaviNewSection")->MenuEntry(QStringLiteral("At the end")));
+    NaviAddMenu->addAction(act("NaviNewBefore")->MenuEntry(QStringLiteral("Before current")));
+    NaviAddMenu->addAction(act("NaviNewAfter")->MenuEntry(QStringLiteral("After current")));
+    NaviAddMenu->addAction(act("NaviNewChild")->MenuEntry(QStringLiteral("As child")));
+    NaviMenu->addMenu(NaviAddMenu);
+    NaviMenu->addAction(act("NaviRename"));
+    NaviMenu->addAction(act("NaviDelete"));
+    NaviMenu->addSeparator();
+    NaviMenu->addAction(act("NaviECNode"));
+    NaviMenu->addAction(act("NaviECTree"));
+    NaviMenu->addSeparator();
+    NaviMenu->addAction(act("NaviFind"));
+    NaviMenu->addSeparator();
+    OrderMenu = NewMenu(QStringLiteral("Order"), NaviMenu);
+    OrderMenu->setObjectName(QStringLiteral("OrderMenu"));
+    NaviMenu->addMenu(OrderMenu);
+    NaviMenu->addAction(act("NaviSort"));
+    NaviMenu->addSeparator();
+    NaviMenu->addAction(act("NaviCreateList"));
+    bar->addMenu(NaviMenu);
+
+    EditorMenu = NewMenu(QStringLiteral("Editor"), this);
+    EditorMenu->setObjectName(QStringLiteral("EditorMenu"));
+    bar->addMenu(EditorMenu);
+
+    ViewMenu = NewMenu(QStringLiteral("View"), this);
+    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    ViewMenu->addAction(act("ViewStatus"));
+    ViewMenu->addSeparator();
+    ViewMenu->addAction(act("ViewNavi"));
+    bar->addMenu(ViewMenu);
+
+    FavoriteMenu = NewMenu(QStringLiteral("Favorite"), this);
+    FavoriteMenu->setObjectName(QStringLiteral("FavoriteMenu"));
+    bar->addMenu(FavoriteMenu);
+    ServiceMenu = NewMenu(QStringLiteral("Service"), this);
+    ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
+    bar->addMenu(ServiceMenu);
+    HelpMenu = NewMenu(QStringLiteral("?"), this);
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    bar->addMenu(HelpMenu);
+
+    TVPopup = NewMenu(QString(), this);
+    TVPopup->setObjectName(QStringLiteral("TVPopup"));
+    TVAddMenu = NewMenu(QStringLiteral("Add section"), TVPopup);
+    TVAddMenu->setObjectName(QStringLiteral("TVAddMenu"));
+    for (const char* name : {"NaviNewSection", "NaviNewBefore", "NaviNewAfter", "NaviNewChild"})
+        TVAddMenu->addAction(act(name));
+    TVPopup->addMenu(TVAddMenu);
+    TVPopup->addSeparator();
+    for (const char* name : {"TvppCut", "TvppCopy", "TvppPaste", "NaviDelete"})
+        TVPopup->addAction(act(name));
+    TVPopup->addSeparator();
+    TVPopup->addAction(act("NaviRename"));
+    NameMenu = NewMenu(QStringLiteral("Name section"), TVPopup);
+    NameMenu->setObjectName(QStringLiteral("NameMenu"));
+    for (const char* name : {"NameCopy", "NameCopyPath", "NameByClip", "NameByTime"})
+        NameMenu->addAction(act(name));
+    TVPopup->addMenu(NameMenu);
+    TVPopup->addSeparator();
+    TVOrderMenu = NewMenu(QStringLiteral("Order"), TVPopup);
+    TVOrderMenu->setObjectName(QStringLiteral("TVOrderMenu"));
+    TVPopup->addMenu(TVOrderMenu);
+    TVPopup->addSeparator();
+    TVPopup->addAction(act("NaviFind"));
+    TVPopup->addAction(act("NaviQSort"));
+    TVPopup->addSeparator();
+    TVPopup->addAction(act("NaviExit"));
+
+    NCPopup = NewMenu(QString(), this);
+    NCPopup->setObjectName(QStringLiteral("NCPopup"));
+    NCPopup->addAction(act("NationToolBar"));
+    connect(Panel3, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { NCPopup->popup(Panel3->mapToGlobal(pos)); });
+
+    HideEmptyMenus();
+}
+
+// A menu without a visible entry is hidden rather than shown empty; features that fill one
+// later make it appear.
+void TLumkoForm::HideEmptyMenus() {
+    const QList<QMenu*> menus = findChildren<QMenu*>();
+    for (int pass = 0; pass < 2; ++pass) // a submenu's visibility decides its parent's
+        for (QMenu* menu : menus) {
+            bool any = false;
+            for (QAction* a : menu->actions())
+                any = any || (a->isVisible() && !a->isSeparator());
+            if (menu->menuAction()->isVisible() != any)
+                menu->menuAction()->setVisible(any);
+        }
+}
+
+TAction* TLumkoForm::Action(const QString& name) const {
+    return FActions->Action(name);
+}
+
+void TLumkoForm::UpdateActions() {
+    FActions->UpdateAll();
+    HideEmptyMenus();
+}
+
+bool TLumkoForm::TreeUsable() const {
+    return TV->isVisible() && TV->isEnabled();
+}
+
+void TLumkoForm::ShowHint(const QString& text) {
+    StatusBar->ShowHint(text);
+}
+
+bool TLumkoForm::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TLumkoForm::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::StatusTip:
+        if (qobject_cast<QMenu*>(watched)) {
+            ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+            return true;
+        }
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData()->hasUrls()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasUrls()) {
+            dropEvent(drop);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TLumkoForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TLumkoForm::dropEvent(QDropEvent* event) {
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        names << (url.isLocalFile() ? url.toLocalFile() : QString());
+    event->acceptProposedAction();
+    WMDropFiles(names);
+}
+
+void TLumkoForm::WMDropFiles(const QStringList& fileNames) {
+    // Only the first file counts; a name that is no local file cannot be opened.
+    if (fileNames.isEmpty() || fileNames.first().isEmpty())
+        return;
+    const QString name = fileNames.first();
+    Dispatch([&] { OpenFile(name); });
+}
+
+void TLumkoForm::WMOpenFile(const QString& fileName) {
+    FPendingOpens << fileName;
+    ProcessPendingOpens();
+}
+
+void TLumkoForm::ProcessPendingOpens() {
+    // Opening replaces the notebook: never in the middle of another command or its dialog.
+    while (!FPendingOpens.isEmpty() && !Dispatching() && !FClosing) {
+        const QString name = FPendingOpens.takeFirst();
+        Dispatch([&] {
+            if (!SameFileName(QFile::encodeName(name).toStdString(), Notebook.FileName))
+                OpenFile(name);
+        });
+    }
+}
+
+void TLumkoForm::SelectSection(TTreeNode* node) {
+    Notebook.Tree().Select(node);
+}
+
+// TNotebookView
+
+void TLumkoForm::SetTreeEnabled(bool enabled) {
+    TV->setEnabled(enabled);
+}
+
+void TLumkoForm::FocusTree() {
+    if (TreeUsable())
+        TV->setFocus();
+}
+
+void TLumkoForm::ModifiedChanged() {
+    StatusBar->SetModifiedMark(Notebook.Modified());
+}
+
+void TLumkoForm::UpdatePosition() {
+    int32_t start = 0, end = 0;
+    FEditor->GetSelection(start, end);
+    const int32_t line = FEditor->CaretLine();
+    const int32_t column = end - FEditor->LineStart(line);
+    StatusBar->SetPosition(TLumkoStatusBar::PositionFigures(line, column));
+    StatusBar->SetLines(TLumkoStatusBar::LineFigures(FEditor->LineCount(), line));
+}
+
+// TTreeEvents
+
+void TLumkoForm::TVAddition(TTreeNode* node) {
+    Notebook.TVAddition(node);
+}
+
+void TLumkoForm::TVDeletion(TTreeNode* node) {
+    FLossy.erase(node);
+    Notebook.TVDeletion(node);
+}
+
+void TLumkoForm::TVChanging(TTreeNode* node) {
+    TTreeNode* leaving = Notebook.Tree().Selected();
+    const bool stores = leaving && leaving->Data() && FEditor->GetModified();
+    Notebook.TVChanging(node);
+    if (!stores)
+        return;
+    if (FEditor->LastSaveBadCount() > 0)
+        FLossy.insert(leaving);
+    else
+        FLossy.erase(leaving);
+}
+
+void TLumkoForm::TVChange(TTreeNode* node) {
+    Notebook.TVChange(node);
+}
+
+// Placement
+
+void TLumkoForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TLumkoForm::FormShow() {
+    if (!RegFile)
+        return;
+    QRect bounds(RegFile->ReadWindowLeft(), RegFile->ReadWindowTop(), RegFile->ReadWindowWidth(),
+                 RegFile->ReadWindowHeight());
+    // The stored default is too small for the two panes; a first start gets more room.
+    if (!RegFile->ValueExists("Main", "WindowWidth"))
+        bounds.setSize(QSize(820, 560));
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect avail = screen->availableGeometry();
+        bounds.setWidth(std::min(std::max(bounds.width(), 2 * PaneMinWidth + 20), avail.width()));
+        bounds.setHeight(std::min(std::max(bounds.height(), 200), avail.height()));
+        // A window stored on a screen that is gone comes back onto this one.
+        if (!avail.intersects(bounds))
+            bounds.moveCenter(avail.center());
+    }
+    resize(bounds.size());
+    move(bounds.topLeft());
+    if (RegFile->ReadWindowState() == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TLumkoForm::FormDestroy() {
+    if (!RegFile || !FShown)
+        return;
+    // A maximized window keeps its last normal bounds in the store.
+    const QRect bounds = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    const QPoint topLeft = isMaximized() || isMinimized() ? bounds.topLeft() : pos();
+    try {
+        RegFile->WriteWindowLeft(topLeft.x());
+        RegFile->WriteWindowTop(topLeft.y());
+        RegFile->WriteWindowWidth(bounds.width());
+        RegFile->WriteWindowHeight(bounds.height());
+        RegFile->WriteWindowState(isMaximized() ? 2 : isMinimized() ? 1 : 0);
+    } catch (const std::exception&) {
+        // The window is going away; there is no one left to tell, and the next start falls
+        // back to the stored or built-in placement.
+    }
+}

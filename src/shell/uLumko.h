@@ -1,0 +1,167 @@
+// The main window: it owns the open notebook and every widget that shows it (the Navigator
+// pane with the section tree TV, the editor RE, the status bar, the menus) and all commands,
+// as actions of its TActionList. The notebook's rules live in the core (TNotebook, Lifecycle);
+// the window asks the user, shows the results and routes every event through Dispatch.
+// Construction is FormCreate; the window may be built and driven without being shown.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "core/Notebook.h"
+#include "core/uSection.h" // a TTreeNode cannot be built where TSection is incomplete
+
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class TAction;
+class TActionList;
+class TEditorAdapter;
+class TLumkoEditor;
+class TLumkoStatusBar;
+class TOpenRequestServer;
+class TSectionModel;
+class TSectionTreeView;
+
+class TLumkoForm : public QMainWindow, public TNotebookView, public TTreeEvents {
+    Q_OBJECT
+public:
+    explicit TLumkoForm(QWidget* parent = nullptr);
+    ~TLumkoForm() override;
+
+    // The open notebook. Declared before the widgets that show it, which the destructor
+    // removes first.
+    TNotebook Notebook;
+
+    // The command of that name ("FileSave", "NaviNewSection"...); unknown names throw
+    // std::logic_error.
+    TAction* Action(const QString& name) const;
+    // Re-evaluates every command's enabled-when rule (the event loop does it when idle).
+    void UpdateActions();
+
+    // The document lifecycle. They throw ELumkoError on failure and EAbort when the user
+    // cancels; callers outside a command wrap them in Dispatch.
+    // Replaces the notebook by an empty one with one section, which it returns.
+    TTreeNode* NewNotebook();
+    // Opens a notebook (".nib") or imports any other file as text.
+    void OpenFile(const QString& fileName);
+    // A new notebook whose one section holds the text of the file.
+    void ImportText(const QString& fileName);
+    // Asks about unsaved changes; Cancel (or a cancelled save) ends the caller with EAbort.
+    void QuerySave();
+    void SetFileName(const std::string& name);
+    void UpdateCaption();
+    // Shows a section as if the user had clicked it.
+    void SelectSection(TTreeNode* node);
+
+    // Command steps.
+    void FileNewExecute();
+    void FileOpenExecute();
+    void FileOpenAccept(const QString& fileName);
+    void FileSaveExecute();
+    void FileSaveAsExecute();
+    void FileSaveAsAccept(const QString& fileName);
+    void FileExitExecute();
+
+    // The end of in-place name editing: the rename rule.
+    void TVEdited(TTreeNode* node, const QString& newText);
+
+    // TNotebookView
+    void SetTreeEnabled(bool enabled) override;
+    void FocusTree() override;
+    void ModifiedChanged() override;
+    void UpdatePosition() override;
+
+    // TTreeEvents: forwarded to the notebook; the window notes which sections hold text
+    // the code page could not store.
+    void TVAddition(TTreeNode* node) override;
+    void TVDeletion(TTreeNode* node) override;
+    void TVChanging(TTreeNode* node) override;
+    void TVChange(TTreeNode* node) override;
+
+    // A file dropped on the window or named by another process: opened unless it is the
+    // open one. Requests that arrive while a command runs wait until it is done.
+    void WMDropFiles(const QStringList& fileNames);
+    void WMOpenFile(const QString& fileName);
+
+    // Widgets, owned by the window.
+    QWidget* TVPanel = nullptr;
+    QWidget* Panel3 = nullptr; // the Navigator caption bar
+    QToolBar* ToolBarN = nullptr;
+    QToolButton* NaviHideBtn = nullptr;
+    TSectionModel* Model = nullptr;
+    TSectionTreeView* TV = nullptr;
+    QSplitter* VSplitter = nullptr;
+    TLumkoEditor* RE = nullptr;
+    TLumkoStatusBar* StatusBar = nullptr;
+    TOpenRequestServer* OpenServer = nullptr;
+
+    // Menus, owned by the window. Later features add their entries to these.
+    QMenu* FileMenu = nullptr;
+    QMenu* RecentMenu = nullptr;
+    QMenu* NaviMenu = nullptr;
+    QMenu* NaviAddMenu = nullptr;
+    QMenu* OrderMenu = nullptr;
+    QMenu* EditorMenu = nullptr;
+    QMenu* ViewMenu = nullptr;
+    QMenu* FavoriteMenu = nullptr;
+    QMenu* ServiceMenu = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QMenu* TVPopup = nullptr;
+    QMenu* TVAddMenu = nullptr;
+    QMenu* NameMenu = nullptr;
+    QMenu* TVOrderMenu = nullptr;
+    QMenu* NCPopup = nullptr;
+
+    // The editor's adapter to the core, owned by the window.
+    TEditorAdapter& Editor() const { return *FEditor; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // FormCloseQuery.
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // uLumko.cpp: construction and the frame.
+    void CreateWidgets();
+    void CreateViewActions();
+    void CreateMenus();
+    QMenu* NewMenu(const QString& title, QWidget* parent);
+    void HideEmptyMenus();
+    void ShowHint(const QString& text);
+    void FormShow();
+    void FormDestroy();
+    void ProcessPendingOpens();
+    bool TreeUsable() const;
+    // uLumkoFile.cpp: the lifecycle.
+    void CreateFileActions();
+    QString FileDialogFolder() const;
+    // Asks before a save that would turn characters into "?"; No ends it with EAbort.
+    void ConfirmLossySave();
+    void AfterSave();
+    TTreeNode* FirstLossySection();
+    // NaviCommands.cpp: the section tree commands.
+    void CreateNaviActions();
+    void AddSection(TTreeNode* (*place)(TSectionTree&, TTreeNode*));
+    // Renames node to text (UTF-8 from a widget, the clipboard or the clock), as the outline
+    // can hold it; text the code page cannot hold is refused with a message.
+    void RenameSection(TTreeNode* node, const QString& text);
+    void ShowContextMenu(const QPoint& globalPos);
+    void ShowEditorMenu(const QPoint& pos);
+
+    std::unique_ptr<TEditorAdapter> FEditor;
+    TActionList* FActions = nullptr;
+    // Sections whose stored text had characters the code page could not hold ("?" now).
+    std::unordered_set<const TTreeNode*> FLossy;
+    QStringList FPendingOpens;
+    bool FShown = false;
+    bool FClosing = false;
+};

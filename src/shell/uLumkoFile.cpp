@@ -1,0 +1,282 @@
+// The document lifecycle of the main window: new, open, import, save, Save As, the question
+// about unsaved changes, closing, and the File commands.
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "core/Errors.h"
+#include "core/FileIO.h"
+#include "core/Lifecycle.h"
+#include "core/uSection.h"
+#include "core/uUtils.h"
+#include "editor/EditorAdapter.h"
+#include "settings/LmkRegFile.h"
+#include "shell/Actions.h"
+#include "shell/Icons.h"
+#include "shell/LumkoStatusBar.h"
+#include "shell/MessageBox.h"
+#include "shell/uLumko.h"
+
+static std::string ToPath(const QString& fileName) {
+    return QFile::encodeName(fileName).toStdString();
+}
+
+static QString FromPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+static QString Message(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+void TLumkoForm::CreateFileActions() {
+    TActionList& a = *FActions;
+    const auto exit = [this] { FileExitExecute(); };
+    a.Add(QStringLiteral("FileNew"), QStringLiteral("New"), QKeySequence(Qt::CTRL | Qt::Key_N),
+          QStringLiteral("New|Create new file"), [this] { FileNewExecute(); })
+        ->setIcon(LumkoIcon("document-new", "file-new.svg"));
+    a.Add(QStringLiteral("FileOpen"), QStringLiteral("Open..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+          QStringLiteral("Open|Open an existing file"), [this] { FileOpenExecute(); })
+        ->setIcon(LumkoIcon("document-open", "file-open.svg"));
+    a.Add(QStringLiteral("FileSave"), QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
+          QStringLiteral("Save|Save current file"), [this] { FileSaveExecute(); })
+        ->setIcon(LumkoIcon("document-save", "file-save.svg"));
+    a.Add(QStringLiteral("FileSaveAs"), QStringLiteral("Save As..."),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+          QStringLiteral("Save as|Save the active file with a new name"),
+          [this] { FileSaveAsExecute(); });
+    // No other format exists yet: both stay disabled.
+    a.Add(QStringLiteral("FileExport"), QStringLiteral("Export..."),
+          QKeySequence(Qt::CTRL | Qt::Key_E),
+          QStringLiteral("Export|Save the file in other format"));
+    a.Add(QStringLiteral("FileImport"), QStringLiteral("Import..."),
+          QKeySequence(Qt::CTRL | Qt::Key_I),
+          QStringLiteral("Import|Open file some other formats"));
+    a.Add(QStringLiteral("FileExit"), QStringLiteral("Exit"), {},
+          QStringLiteral("Exit|Quit the application"), exit);
+    a.Add(QStringLiteral("ExitMenu"), QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_X),
+          QStringLiteral("Exit|Quit the application"), exit);
+    a.Add(QStringLiteral("NaviExit"), QStringLiteral("Exit"), {}, {}, exit);
+    a.Add(QStringLiteral("EditorExit"), QStringLiteral("Exit"), {}, {}, exit);
+}
+
+void TLumkoForm::SetFileName(const std::string& name) {
+    Notebook.FileName = name;
+    UpdateCaption();
+    StatusBar->SetFileName(FromPath(name).toUpper());
+    if (name == NoName || !RegFile)
+        return;
+    try {
+        RegFile->AddRecentFile(name);
+    } catch (const std::exception& e) {
+        // The file is open (or saved) all the same: finish the operation, then tell.
+        const QString message = Message(e.what());
+        QMetaObject::invokeMethod(
+            this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
+    }
+}
+
+void TLumkoForm::UpdateCaption() {
+    setWindowTitle(Message(CaptionText(Notebook.InfoList, Notebook.CodePage)));
+}
+
+void TLumkoForm::QuerySave() {
+    if (!Notebook.Modified())
+        return;
+    const std::string text =
+        FormatStr(MsgQuerySave, std::string(ExtractFileName(Notebook.FileName)).c_str());
+    switch (ShowMessageBox(QString::fromLatin1(AppTitle), Message(text),
+                           MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES:
+        Action(QStringLiteral("FileSave"))->Execute();
+        break;
+    case IDNO:
+        break;
+    default:
+        throw EAbort();
+    }
+}
+
+TTreeNode* TLumkoForm::NewNotebook() {
+    struct TRestoreAddMode {
+        TNotebook& N;
+        ~TRestoreAddMode() { N.AddMode = 3; }
+    } restore{Notebook};
+    Notebook.AddMode = 1;
+    QuerySave();
+    Notebook.Tree().Clear();
+    Notebook.InfoList.Clear();
+    TTreeNode* node = Notebook.Tree().AddRoot(std::string());
+    SetFileName(NoName);
+    Notebook.SetModified(false);
+    Notebook.ClearHistory();
+    return node;
+}
+
+void TLumkoForm::OpenFile(const QString& fileName) {
+    const std::string path = ToPath(fileName);
+    if (!FileExists(path))
+        throw ELumkoError(FormatStr(MsgCannotOpen, path.c_str()));
+    const TOpenKind kind = OpenKindOf(path);
+    if (kind == TOpenKind::Notebook) {
+        // Read before asking: a file that cannot be read costs no question and changes nothing.
+        const std::string image = ReadWholeFile(path);
+        QuerySave();
+        Notebook.LoadImage(image);
+        Notebook.SetModified(false);
+    } else {
+        ImportText(fileName);
+        // Save writes NIB: only a plain text file loses nothing by that.
+        Notebook.SetModified(kind == TOpenKind::Foreign);
+    }
+    Notebook.ClearHistory();
+    SetFileName(path);
+}
+
+void TLumkoForm::ImportText(const QString& fileName) {
+    const std::string path = ToPath(fileName);
+    // The whole file is read before the open notebook is given up.
+    const TImportedText text = ImportTextImage(ReadWholeFile(path), Notebook.CodePage);
+    TTreeNode* node = NewNotebook();
+    const bool notify = FEditor->ChangeNotify();
+    FEditor->SetChangeNotify(false);
+    RE->setPlainText(QString::fromStdString(text.Shown));
+    FEditor->SetChangeNotify(notify);
+    FEditor->SetModified(false);
+    node->Data()->Content = text.Content.Bytes;
+    if (!text.Content.Ok())
+        FLossy.insert(node);
+    Notebook.Tree().SetText(
+        node, OutlineName(EncodeUtf8(ExtractFileName(path), Notebook.CodePage).Bytes));
+    UpdatePosition();
+}
+
+void TLumkoForm::FileNewExecute() {
+    NewNotebook();
+}
+
+QString TLumkoForm::FileDialogFolder() const {
+    if (IsUnnamed(Notebook.FileName))
+        return {};
+    return QFileInfo(FromPath(Notebook.FileName)).absolutePath();
+}
+
+void TLumkoForm::FileOpenExecute() {
+    const QString filter = Message(FilterToQt(BuildFilter({"*", "nib", "txt", "xml"})));
+    const QString name =
+        Questions().OpenFileName(this, QStringLiteral("Open"), FileDialogFolder(), filter);
+    if (!name.isEmpty())
+        FileOpenAccept(name);
+}
+
+void TLumkoForm::FileOpenAccept(const QString& fileName) {
+    OpenFile(fileName);
+}
+
+void TLumkoForm::FileSaveExecute() {
+    if (IsUnnamed(Notebook.FileName)) {
+        Action(QStringLiteral("FileSaveAs"))->Execute();
+        return;
+    }
+    const std::string name = SaveNameFor(Notebook.FileName);
+    if (!SameFileName(name, Notebook.FileName) && FileExists(name)) {
+        // An imported notes.txt would silently replace a notes.nib that is another notebook.
+        switch (ShowMessageBox(QString::fromLatin1(AppTitle),
+                               Message(FormatStr(MsgReplaceFile, name.c_str())),
+                               MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+        case IDYES:
+            break;
+        case IDNO:
+            Action(QStringLiteral("FileSaveAs"))->Execute();
+            return;
+        default:
+            throw EAbort();
+        }
+    }
+    ConfirmLossySave();
+    SetFileName(name);
+    Notebook.SaveNotebook(name);
+    AfterSave();
+    Notebook.SetModified(false);
+}
+
+void TLumkoForm::FileSaveAsExecute() {
+    const QString filter = Message(FilterToQt(BuildFilter({"*", "nib", "xml"})));
+    const QString name = Questions().SaveFileName(
+        this, QStringLiteral("Save As"), FileDialogFolder(), filter, QStringLiteral("nib"));
+    // Cancelling the dialog cancels whatever asked for it (New, Open, closing).
+    if (name.isEmpty())
+        throw EAbort();
+    FileSaveAsAccept(name);
+}
+
+void TLumkoForm::FileSaveAsAccept(const QString& fileName) {
+    const std::string name = ToPath(fileName);
+    ConfirmLossySave();
+    Notebook.SaveNotebook(name);
+    AfterSave();
+    SetFileName(name);
+    Notebook.SetModified(false);
+}
+
+TTreeNode* TLumkoForm::FirstLossySection() {
+    TTreeNode* current = Notebook.Tree().Selected();
+    const bool editorChanged = current && FEditor->GetModified();
+    bool editorLossy = false;
+    if (editorChanged) {
+        FEditor->SaveText();
+        editorLossy = FEditor->LastSaveBadCount() > 0;
+    }
+    if (FLossy.empty() && !editorLossy)
+        return nullptr;
+    for (TTreeNode* n = Notebook.Tree().GetFirstNode(); n; n = n->GetNext()) {
+        // The shown section is saved from the editor when it has changed there.
+        const bool lossy = n == current && editorChanged ? editorLossy : FLossy.count(n) > 0;
+        if (lossy)
+            return n;
+    }
+    return nullptr;
+}
+
+void TLumkoForm::ConfirmLossySave() {
+    const TTreeNode* section = FirstLossySection();
+    if (!section)
+        return;
+    const std::string name = DecodeToUtf8(section->Text(), Notebook.CodePage);
+    if (ShowMessageBox(QString::fromLatin1(AppTitle),
+                       Message(FormatStr(MsgLossyText, name.c_str())),
+                       MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        throw EAbort();
+}
+
+void TLumkoForm::AfterSave() {
+    TTreeNode* current = Notebook.Tree().Selected();
+    const bool shownLossy = current && (FLossy.count(current) > 0 ||
+                                        (FEditor->GetModified() && FEditor->LastSaveBadCount()));
+    FLossy.clear();
+    // The editor shows what the file now holds, "?" where a character could not be kept.
+    if (shownLossy && current->Data()) {
+        EditorToSection(*current->Data(), *FEditor);
+        SectionToEditor(*current->Data(), *FEditor);
+        UpdatePosition();
+    }
+}
+
+void TLumkoForm::FileExitExecute() {
+    close();
+}
+
+void TLumkoForm::closeEvent(QCloseEvent* event) {
+    // FormCloseQuery: Cancel, a cancelled Save As or a failed save keep the window open, and
+    // nothing is shown.
+    try {
+        QuerySave();
+    } catch (...) {
+        event->ignore();
+        return;
+    }
+    FClosing = true;
+    event->accept();
+}

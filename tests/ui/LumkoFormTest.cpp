@@ -1,0 +1,463 @@
+// The main window as a user meets it: start-up, the menus, section switching with the status
+// bar, and the section tree commands, driven by keys and clicks.
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "FormFixture.h"
+#include "core/DateTime.h"
+#include "core/Lifecycle.h"
+
+using TLumkoFormTest = TFormFixture;
+
+TEST_F(TLumkoFormTest, StartsWithOneUnnamedSectionAndNoFile) {
+    EXPECT_EQ(Names(), "(No Name);");
+    EXPECT_EQ(Tree().Selected(), Tree().GetFirstNode());
+    EXPECT_EQ(Form->windowTitle(), "Lumko");
+    EXPECT_EQ(Notebook().FileName, "(No Name)");
+    EXPECT_EQ(Status().FileNameText(), "(NO NAME)");
+    EXPECT_FALSE(Notebook().Modified());
+    EXPECT_FALSE(Status().ModifiedMark());
+    EXPECT_EQ(Status().PositionText(), "1 : 1");
+    EXPECT_EQ(Status().LinesText(), "0 - 0%");
+    EXPECT_EQ(Notebook().AddMode, 3);
+    EXPECT_FALSE(Form->TV->IsEditing());
+}
+
+// The entries a menu shows, "-" for a separator, ">" before a submenu's title.
+static QStringList Entries(const QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator())
+            out << QStringLiteral("-");
+        else
+            out << (a->menu() ? QStringLiteral(">") : QString()) + a->text();
+    }
+    // Qt collapses separators at the ends and in runs; so does this list.
+    QStringList collapsed;
+    for (const QString& e : out)
+        if (e != "-" || (!collapsed.isEmpty() && collapsed.back() != "-"))
+            collapsed << e;
+    if (!collapsed.isEmpty() && collapsed.back() == "-")
+        collapsed.removeLast();
+    return collapsed;
+}
+
+TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
+    const struct {
+        QMenu* Menu;
+        QStringList Expected;
+    } cases[] = {
+        {Form->FileMenu,
+         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
+        {Form->NaviMenu,
+         {">Add section", "Rename", "Delete", "-", "Expand/Collapse node", "Expand/Collapse tree"}},
+        {Form->NaviAddMenu,
+         {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
+          "As child\tCtrl+Shift+F5"}},
+        {Form->TVPopup,
+         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "-", "Rename", ">Name section",
+          "-", "Quick sort", "-", "Exit"}},
+        {Form->TVAddMenu, {"In the end", "Before", "After", "Child"}},
+        {Form->NameMenu, {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
+        {Form->NCPopup, {"Navigation buttons"}},
+        {Form->ViewMenu, {"Statusbar", "-", "Navigator"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Entries(c.Menu), c.Expected) << c.Menu->objectName().toStdString();
+
+    // Menus that hold nothing yet are not shown.
+    QStringList bar;
+    for (QAction* a : Form->menuBar()->actions())
+        if (a->isVisible())
+            bar << a->text();
+    EXPECT_EQ(bar, QStringList({"File", "Navigator", "View"}));
+
+    const struct {
+        const char* Action;
+        const char* Keys;
+        const char* ToolTip;
+        const char* StatusTip;
+    } hints[] = {
+        {"FileNew", "Ctrl+N", "New", "Create new file"},
+        {"FileOpen", "Ctrl+O", "Open", "Open an existing file"},
+        {"FileSave", "Ctrl+S", "Save", "Save current file"},
+        {"FileSaveAs", "Ctrl+Shift+S", "Save as", "Save the active file with a new name"},
+        {"FileExport", "Ctrl+E", "Export", "Save the file in other format"},
+        {"FileImport", "Ctrl+I", "Import", "Open file some other formats"},
+        {"ExitMenu", "Alt+X", "Exit", "Quit the application"},
+        {"NaviRename", "F2", "Rename", ""},
+        {"NaviDelete", "F8", "Delete", ""},
+        {"NaviECNode", "F4", "Expand/Collapse node", ""},
+        {"NaviECTree", "Ctrl+F4", "Expand/Collapse tree", ""},
+    };
+    for (const auto& h : hints) {
+        TAction* a = Form->Action(h.Action);
+        EXPECT_EQ(a->shortcut().toString(), h.Keys) << h.Action;
+        EXPECT_EQ(a->toolTip(), h.ToolTip) << h.Action;
+        EXPECT_EQ(a->statusTip(), h.StatusTip) << h.Action;
+    }
+    // Entries without a command can never run.
+    for (const char* name : {"FileExport", "FileImport", "TvppCut", "TvppCopy", "TvppPaste",
+                             "NaviQSort"})
+        EXPECT_FALSE(Form->Action(name)->isEnabled()) << name;
+    Key(Form->TV, Qt::Key_E, Qt::ControlModifier);
+    Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "(No Name);");
+    EXPECT_TRUE(Questions.Asked.empty());
+}
+
+TEST_F(TLumkoFormTest, StatusBarShowsAMenuCommandsHintWhileItIsHighlighted) {
+    Status().SetPosition(QStringLiteral("1 : 1"));
+    Form->FileMenu->popup(Form->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->FileMenu));
+    Form->FileMenu->setActiveAction(Form->Action("FileSave"));
+    Idle();
+    EXPECT_TRUE(Status().HintMode());
+    EXPECT_EQ(Status().HintText(), "Save current file");
+    Form->FileMenu->setActiveAction(Form->Action("FileNew"));
+    EXPECT_EQ(Status().HintText(), "Create new file");
+    Form->FileMenu->hide();
+    Idle();
+    EXPECT_FALSE(Status().HintMode());
+    EXPECT_EQ(Status().PositionText(), "1 : 1");
+    EXPECT_EQ(Status().FileNameText(), "(NO NAME)");
+
+    // The tree's context menu reports through the same bar.
+    Form->TVPopup->popup(Form->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->TVPopup));
+    Form->Action("NaviDelete")->setStatusTip(QStringLiteral("Delete section"));
+    Form->TVPopup->setActiveAction(Form->Action("NaviDelete"));
+    EXPECT_EQ(Status().HintText(), "Delete section");
+    Form->TVPopup->hide();
+    Idle();
+    EXPECT_FALSE(Status().HintMode());
+}
+
+TEST_F(TLumkoFormTest, F5InAnEmptyTreeAddsTheFirstSectionOpenForRenaming) {
+    Key(Form->TV, Qt::Key_F8);
+    EXPECT_EQ(Tree().Count(), 0);
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(EditorText(), "");
+    Notebook().SetModified(false);
+
+    Key(Form->TV, Qt::Key_F5);
+    EXPECT_EQ(Names(), "(No Name);");
+    EXPECT_EQ(Tree().Selected(), Tree().GetFirstNode());
+    EXPECT_TRUE(Form->TV->IsEditing());
+    ASSERT_NE(NameEditor(), nullptr);
+    EXPECT_EQ(NameEditor()->text(), "(No Name)");
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_TRUE(Status().ModifiedMark());
+    // Confirming the name unchanged keeps the mark the creation set.
+    Key(NameEditor(), Qt::Key_Return);
+    EXPECT_FALSE(Form->TV->IsEditing());
+    EXPECT_TRUE(Notebook().Modified());
+}
+
+TEST_F(TLumkoFormTest, NewSectionCommandsPlaceTheSectionAsTheirNamesSay) {
+    // A(A1, A2), B; A1 selected before each command.
+    TTreeNode* a = Tree().GetFirstNode();
+    Tree().SetText(a, "A");
+    AddNamed("B");
+    Tree().Select(a);
+    AddNamed("A1", Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    AddNamed("A2");
+    ASSERT_EQ(Names(), "A;.A1;.A2;B;");
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        const char* Names;
+    } cases[] = {
+        {Qt::Key_F5, Qt::NoModifier, "A;.A1;.A2;.N;B;"},
+        {Qt::Key_F5, Qt::ControlModifier, "A;.N;.A1;.A2;B;"},
+        {Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier, "A;.A1;.N;.A2;B;"},
+        {Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier, "A;.A1;..N;.A2;B;"},
+    };
+    for (const auto& c : cases) {
+        Tree().Select(a->Child(0));
+        TTreeNode* added = AddNamed("N", c.Key, c.Mods);
+        EXPECT_EQ(Names(), c.Names);
+        EXPECT_EQ(Tree().Selected(), added);
+        Tree().Delete(added);
+    }
+    // After the last section of a level, "After" puts it at the end, right behind.
+    Tree().Select(a->Child(1));
+    AddNamed("N", Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Names(), "A;.A1;.A2;.N;B;");
+}
+
+TEST_F(TLumkoFormTest, SwitchingSectionsKeepsEachOnesTextCaretAndScroll) {
+    TTreeNode* a = Tree().GetFirstNode();
+    TTreeNode* b = AddNamed("B");
+    Notebook().SetModified(false);
+    TCountingView counting(*Form);
+    Notebook().SetView(&counting);
+
+    Key(Form->TV, Qt::Key_Up);
+    ASSERT_EQ(Tree().Selected(), a);
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+    Form->RE->setFocus();
+    Key(Form->RE, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(counting.ModifiedChanges, 1);
+    EXPECT_TRUE(Status().ModifiedMark());
+    Key(Form->RE, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i)
+        Key(Form->RE, Qt::Key_Down);
+    Key(Form->RE, Qt::Key_Right);
+    Type(QStringLiteral("X"));
+    Form->RE->verticalScrollBar()->setValue(120);
+    const int caret = Form->RE->textCursor().position();
+    EXPECT_EQ(Status().PositionText(), "4 : 3");
+    EXPECT_EQ(Status().LinesText(), "300 - 1%");
+
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_Down);
+    ASSERT_EQ(Tree().Selected(), b);
+    EXPECT_EQ(EditorText(), "");
+    EXPECT_EQ(Status().PositionText(), "1 : 1");
+    Form->RE->setFocus();
+    Type(QStringLiteral("b"));
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_Up);
+    ASSERT_EQ(Tree().Selected(), a);
+    EXPECT_EQ(EditorText().left(22), "line 1\nline 2\nline 3\nl");
+    EXPECT_TRUE(EditorText().startsWith("line 1\nline 2\nline 3\nlXine 4\n"));
+    EXPECT_EQ(Form->RE->textCursor().position(), caret);
+    EXPECT_EQ(Form->RE->verticalScrollBar()->value(), 120);
+    EXPECT_EQ(Status().PositionText(), "4 : 3");
+    EXPECT_EQ(b->Data()->Content, "b");
+    EXPECT_EQ(counting.ModifiedChanges, 1);
+    EXPECT_TRUE(Notebook().Modified());
+    Notebook().SetView(Form.get());
+}
+
+TEST_F(TLumkoFormTest, SelectingWithoutTypingChangesNothing) {
+    WriteSampleNib("sample.nib");
+    Form->OpenFile(Path("sample.nib"));
+    std::vector<std::string> before;
+    for (TTreeNode* n = Tree().GetFirstNode(); n; n = n->GetNext())
+        before.push_back(n->Data()->Content);
+    Form->TV->expandAll();
+    for (int i = 0; i < 3; ++i)
+        Key(Form->TV, Qt::Key_Down);
+    EXPECT_EQ(Tree().Selected()->Text(), "B");
+    EXPECT_EQ(EditorText(), "beta");
+    Key(Form->TV, Qt::Key_Home);
+    std::vector<std::string> after;
+    for (TTreeNode* n = Tree().GetFirstNode(); n; n = n->GetNext())
+        after.push_back(n->Data()->Content);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(Notebook().Modified());
+    EXPECT_FALSE(Status().ModifiedMark());
+}
+
+TEST_F(TLumkoFormTest, DeleteRemovesTheWholeSubtreeWithoutAsking) {
+    WriteSampleNib("sample.nib");
+    Form->OpenFile(Path("sample.nib"));
+    ASSERT_EQ(Tree().Selected()->Text(), "A");
+    Key(Form->TV, Qt::Key_F8);
+    EXPECT_EQ(Names(), "B;");
+    EXPECT_EQ(Tree().Selected()->Text(), "B");
+    EXPECT_EQ(EditorText(), "beta");
+    EXPECT_TRUE(Notebook().Modified());
+    // The Delete key in the tree is the same command.
+    Key(Form->TV, Qt::Key_Delete);
+    EXPECT_EQ(Tree().Count(), 0);
+    EXPECT_EQ(EditorText(), "");
+    EXPECT_TRUE(Questions.Asked.empty());
+}
+
+TEST_F(TLumkoFormTest, F8AndDeleteInTheEditorActOnTextNotSections) {
+    Form->RE->setFocus();
+    Type(QStringLiteral("xy"));
+    Key(Form->RE, Qt::Key_F8);
+    EXPECT_EQ(Tree().Count(), 1);
+    EXPECT_FALSE(Form->Action("NaviDelete")->isEnabled());
+    Key(Form->RE, Qt::Key_Left);
+    Key(Form->RE, Qt::Key_Delete);
+    EXPECT_EQ(Tree().Count(), 1);
+    EXPECT_EQ(EditorText(), "x");
+}
+
+TEST_F(TLumkoFormTest, RenameKeepsTheOldNameForEmptyTextAndCountsCaseChanges) {
+    const struct {
+        const char* Typed; // nullptr: the editor is cancelled with Escape
+        const char* Name;
+        bool Modified;
+    } cases[] = {
+        {"", "Diary", false},          {"Diary", "Diary", false},      {nullptr, "Diary", false},
+        {"diary", "diary", true},      {"  \tNotes", "Notes", true},   {"  Diary", "Diary", false},
+    };
+    TTreeNode* node = Tree().GetFirstNode();
+    for (const auto& c : cases) {
+        const char* what = c.Typed ? c.Typed : "Escape";
+        Tree().SetText(node, "Diary");
+        Notebook().SetModified(false);
+        Key(Form->TV, Qt::Key_F2);
+        ASSERT_TRUE(Form->TV->IsEditing()) << what;
+        EXPECT_EQ(NameEditor()->text(), "Diary");
+        if (c.Typed)
+            ConfirmName(QString::fromUtf8(c.Typed));
+        else
+            Key(NameEditor(), Qt::Key_Escape);
+        EXPECT_FALSE(Form->TV->IsEditing()) << what;
+        EXPECT_EQ(node->Text(), c.Name) << what;
+        EXPECT_EQ(Notebook().Modified(), c.Modified) << what;
+    }
+}
+
+TEST_F(TLumkoFormTest, RenameRefusesCharactersTheCodePageCannotHold) {
+    Questions.Buttons = {IDOK};
+    Key(Form->TV, Qt::Key_F2);
+    ConfirmName(QStringLiteral("Tick \u2713"));
+    Idle();
+    EXPECT_EQ(Tree().GetFirstNode()->Text(), "(No Name)");
+    EXPECT_FALSE(Notebook().Modified());
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_EQ(Questions.LastText(), "The name \"Tick \u2713\" contains characters that the "
+                                    "notebook's code page cannot hold.");
+    // What the page holds is kept, in its bytes.
+    Key(Form->TV, Qt::Key_F2);
+    ConfirmName(QStringLiteral("\u0414\u043D\u0435\u0432\u043D\u0438\u043A"));
+    EXPECT_EQ(Tree().GetFirstNode()->Text(), "\xC4\xED\xE5\xE2\xED\xE8\xEA");
+}
+
+TEST_F(TLumkoFormTest, NameCommandsUseTheClipboardAndTheDate) {
+    TTreeNode* a = Tree().GetFirstNode();
+    Tree().SetText(a, "A");
+    AddNamed("B", Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    TTreeNode* c = AddNamed("C", Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    QClipboard* clip = QGuiApplication::clipboard();
+    const struct {
+        TTreeNode* Node;
+        const char* Expected;
+    } paths[] = {{a, "A"}, {c, "A\\B\\C"}};
+    for (const auto& p : paths) {
+        Tree().Select(p.Node);
+        Form->Action("NameCopyPath")->trigger();
+        EXPECT_EQ(clip->text(), p.Expected);
+    }
+    Form->Action("NameCopy")->trigger();
+    EXPECT_EQ(clip->text(), "C");
+
+    Notebook().SetModified(false);
+    clip->clear();
+    Form->Action("NameByClip")->trigger();
+    EXPECT_EQ(c->Text(), "C");
+    EXPECT_FALSE(Notebook().Modified());
+    clip->setText(QStringLiteral("  Two\r\nlines"));
+    Form->Action("NameByClip")->trigger();
+    EXPECT_EQ(c->Text(), "Two lines");
+    EXPECT_TRUE(Notebook().Modified());
+
+    Notebook().SetModified(false);
+    Notebook().Now = [] { return EncodeDateTime(2024, 3, 5, 14, 30); };
+    Form->Action("NameByTime")->trigger();
+    EXPECT_EQ(QString::fromStdString(c->Text()),
+              QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
+    EXPECT_TRUE(Notebook().Modified());
+}
+
+TEST_F(TLumkoFormTest, ExpandCollapseCommands) {
+    WriteSampleNib("sample.nib");
+    Form->OpenFile(Path("sample.nib"));
+    TTreeNode* a = Tree().GetFirstNode();
+    const QModelIndex ia = Form->Model->IndexFromNode(a);
+    TAction* ecTree = Form->Action("NaviECTree");
+    EXPECT_FALSE(ecTree->isChecked());
+    Key(Form->TV, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(ecTree->isChecked());
+    EXPECT_TRUE(a->Expanded());
+    EXPECT_TRUE(Form->TV->isExpanded(ia));
+    Key(Form->TV, Qt::Key_Down);
+    ASSERT_EQ(Tree().Selected()->Text(), "A1");
+    Key(Form->TV, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(ecTree->isChecked());
+    EXPECT_FALSE(a->Expanded());
+    EXPECT_FALSE(Form->TV->isExpanded(ia));
+    // The selection does not stay hidden inside the closed branch.
+    EXPECT_EQ(Tree().Selected(), a);
+
+    Key(Form->TV, Qt::Key_F4);
+    EXPECT_TRUE(Form->TV->isExpanded(ia));
+    Key(Form->TV, Qt::Key_F4);
+    EXPECT_FALSE(Form->TV->isExpanded(ia));
+    Tree().Select(a->GetNextSibling());
+    Idle();
+    EXPECT_FALSE(Form->Action("NaviECNode")->isEnabled());
+}
+
+// A right click as the platform delivers it: the press, then the context menu request.
+static void RightClickAt(QWidget* viewport, QPoint pos) {
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, pos);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &menu);
+}
+
+TEST_F(TLumkoFormTest, RightButtonSelectsTheSectionAndOpensTheContextMenu) {
+    const auto RightClick = [this](QPoint pos) {
+        RightClickAt(Form->TV->viewport(), pos);
+        Idle();
+    };
+    WriteSampleNib("sample.nib");
+    Form->OpenFile(Path("sample.nib"));
+    TTreeNode* b = Tree().GetFirstNode()->GetNextSibling();
+    const QRect rect = Form->TV->visualRect(Form->Model->IndexFromNode(b));
+    RightClick(rect.center());
+    EXPECT_EQ(Tree().Selected(), b);
+    EXPECT_EQ(EditorText(), "beta");
+    EXPECT_TRUE(Form->TVPopup->isVisible());
+    Form->TVPopup->hide();
+    // Empty space changes nothing.
+    RightClick(QPoint(5, Form->TV->viewport()->height() - 5));
+    EXPECT_EQ(Tree().Selected(), b);
+    Form->TVPopup->hide();
+}
+
+TEST_F(TLumkoFormTest, HiddenNavigatorDisablesTheCommandsThatNeedTheTree) {
+    Key(Form->TV, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(Form->TVPanel->isHidden());
+    EXPECT_FALSE(Form->Action("ViewNavi")->isChecked());
+    for (const char* name : {"NaviRename", "NaviDelete", "NaviECNode", "NaviECTree"})
+        EXPECT_FALSE(Form->Action(name)->isEnabled()) << name;
+    for (const char* name : {"NaviNewSection", "NaviNewBefore", "NaviNewAfter", "NaviNewChild"})
+        EXPECT_TRUE(Form->Action(name)->isEnabled()) << name;
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Tree().Count(), 2);
+    Key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(Form->TVPanel->isHidden());
+    EXPECT_TRUE(Form->Action("ViewNavi")->isChecked());
+    EXPECT_TRUE(Form->Action("NaviRename")->isEnabled());
+
+    QTest::mouseClick(Form->NaviHideBtn, Qt::LeftButton);
+    Idle();
+    EXPECT_TRUE(Form->TVPanel->isHidden());
+    EXPECT_FALSE(Form->Action("NaviRename")->isEnabled());
+}
+
+TEST_F(TLumkoFormTest, NavigationButtonsFollowTheirCheckItem) {
+    TAction* buttons = Form->Action("NationToolBar");
+    EXPECT_TRUE(buttons->isChecked());
+    EXPECT_FALSE(Form->ToolBarN->isHidden());
+    buttons->trigger();
+    Idle();
+    EXPECT_TRUE(Form->ToolBarN->isHidden());
+    EXPECT_FALSE(buttons->isChecked());
+    buttons->trigger();
+    Idle();
+    EXPECT_FALSE(Form->ToolBarN->isHidden());
+    EXPECT_TRUE(buttons->isChecked());
+}
