@@ -27,7 +27,8 @@ public:
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-inline std::string FormatStr(const char* fmt, ...) {
+inline std::string
+FormatStr(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     va_list copy;

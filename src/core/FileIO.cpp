@@ -71,6 +71,11 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view data) {
+    WriteFileAtomic(path, [data](const TByteSink& sink) { sink(data); });
+}
+
+void WriteFileAtomic(const std::string& path,
+                     const std::function<void(const TByteSink&)>& produce) {
     namespace fs = std::filesystem;
     // Replace what a link points to, not the link.
     std::error_code ec;
@@ -105,16 +110,39 @@ void WriteFileAtomic(const std::string& path, std::string_view data) {
     }
     if (::fchmod(fd.Fd, mode) != 0)
         fail(errno);
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd.Fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
+    auto put = [&](const char* p, size_t n) {
+        while (n > 0) {
+            const ssize_t k = ::write(fd.Fd, p, n);
+            if (k < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(errno);
+            }
+            p += k;
+            n -= static_cast<size_t>(k);
         }
-        done += static_cast<size_t>(n);
+    };
+    // Small pieces are gathered so that a notebook of many short sections is written in few
+    // system calls; large ones go straight through.
+    std::string buffer;
+    constexpr size_t Chunk = 1 << 20;
+    buffer.reserve(Chunk);
+    try {
+        produce([&](std::string_view piece) {
+            if (buffer.size() + piece.size() > Chunk) {
+                put(buffer.data(), buffer.size());
+                buffer.clear();
+            }
+            if (piece.size() >= Chunk)
+                put(piece.data(), piece.size());
+            else
+                buffer.append(piece);
+        });
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
     }
+    put(buffer.data(), buffer.size());
     if (::fsync(fd.Fd) != 0)
         fail(errno);
     if (::close(fd.Release()) != 0)

@@ -1,8 +1,12 @@
 // Whole-file reads and atomic whole-file writes, with the user-facing messages.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+// Receives a file's bytes piece by piece.
+using TByteSink = std::function<void(std::string_view)>;
 
 // Reads the whole file; ELumkoError "Cannot open file "<path>". <reason>" on failure.
 std::string ReadWholeFile(const std::string& path);
@@ -10,4 +14,7 @@ std::string ReadWholeFile(const std::string& path);
 // over path. On failure the old file is left byte for byte and ELumkoError
 // "Cannot create file "<path>". <reason>" is raised.
 void WriteFileAtomic(const std::string& path, std::string_view data);
+// The same, with the bytes handed to the sink by produce; an exception from produce leaves the
+// old file as well.
+void WriteFileAtomic(const std::string& path, const std::function<void(const TByteSink&)>& produce);
 bool FileExists(const std::string& path);

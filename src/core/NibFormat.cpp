@@ -1,7 +1,11 @@
 #include "core/NibFormat.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Errors.h"
 #include "core/InfoList.h"
@@ -9,6 +13,8 @@
 #include "core/uSection.h"
 
 namespace {
+
+uint32_t GetLength(const unsigned char* p);
 
 class TReader {
 public:
@@ -18,9 +24,8 @@ public:
     std::string_view Block() {
         if (FImage.size() - FPos < 4)
             throw ELumkoError(MsgInvalidStructure);
-        const auto* p = reinterpret_cast<const unsigned char*>(FImage.data() + FPos);
-        const uint32_t raw = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                             uint32_t(p[3]) << 24;
+        const uint32_t raw =
+            GetLength(reinterpret_cast<const unsigned char*>(FImage.data() + FPos));
         FPos += 4;
         if (raw > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
             raw > FImage.size() - FPos)
@@ -62,14 +67,116 @@ void ParseOutline(std::string_view outline, TCodePage codePage, std::vector<TNib
         int depth = 0;
         if (!items.empty()) {
             if (level > previous + 1)
-                throw ELumkoError(FormatStr(MsgInvalidLevel, level,
-                                            DecodeToUtf8(name, codePage).c_str()));
+                throw ELumkoError(
+                    FormatStr(MsgInvalidLevel, level, DecodeToUtf8(name, codePage).c_str()));
             depth = level;
         }
         items.push_back({depth, name, {}});
         previous = depth;
     }
 }
+
+uint32_t GetLength(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Sequential reads of a file through a small buffer: sections go from the buffer, which stays
+// in the cache, straight into their own strings; large blocks are read into them directly.
+class TFileReader {
+public:
+    explicit TFileReader(const std::string& path) : FPath(path) {
+        FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (FFd < 0)
+            Fail(errno);
+        struct stat st {};
+        if (::fstat(FFd, &st) != 0)
+            Fail(errno);
+        if (S_ISDIR(st.st_mode))
+            Fail(EISDIR);
+        FLeft = static_cast<uint64_t>(st.st_size);
+    }
+    ~TFileReader() {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFileReader(const TFileReader&) = delete;
+    TFileReader& operator=(const TFileReader&) = delete;
+
+    // Bytes still in the file, as its size said when it was opened.
+    uint64_t Left() const { return FLeft + (FEnd - FPos); }
+
+    // Exactly n bytes, or false at the end of the file.
+    bool Read(char* out, size_t n) {
+        while (n > 0) {
+            if (FPos == FEnd) {
+                if (n >= sizeof FBuffer)
+                    return Direct(out, n);
+                if (!Fill())
+                    return false;
+            }
+            const size_t k = std::min(n, FEnd - FPos);
+            std::memcpy(out, FBuffer + FPos, k);
+            FPos += k;
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+
+    // A 32-bit length followed by that many bytes, as ParseNib checks it.
+    void Block(std::string& out) {
+        unsigned char raw[4];
+        if (!Read(reinterpret_cast<char*>(raw), 4))
+            throw ELumkoError(MsgInvalidStructure);
+        const uint32_t n = GetLength(raw);
+        if (n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) || n > Left())
+            throw ELumkoError(MsgInvalidStructure);
+        out.resize(n);
+        if (!Read(out.data(), n))
+            throw ELumkoError(MsgInvalidStructure);
+    }
+
+private:
+    [[noreturn]] void Fail(int error) {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+        throw ELumkoError(
+            FormatStr("Cannot open file \"%s\". %s", FPath.c_str(), std::strerror(error)));
+    }
+    ssize_t ReadSome(char* out, size_t n) {
+        for (;;) {
+            const ssize_t got = ::read(FFd, out, n);
+            if (got >= 0 || errno != EINTR) {
+                if (got < 0)
+                    Fail(errno);
+                FLeft -= std::min<uint64_t>(FLeft, static_cast<uint64_t>(got));
+                return got;
+            }
+        }
+    }
+    bool Fill() {
+        FPos = 0;
+        FEnd = static_cast<size_t>(ReadSome(FBuffer, sizeof FBuffer));
+        return FEnd > 0;
+    }
+    bool Direct(char* out, size_t n) {
+        while (n > 0) {
+            const ssize_t got = ReadSome(out, n);
+            if (got == 0)
+                return false;
+            out += got;
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+    std::string FPath;
+    int FFd = -1;
+    uint64_t FLeft = 0;
+    size_t FPos = 0, FEnd = 0;
+    char FBuffer[1 << 16];
+};
 
 void PutLength(std::string& out, size_t n) {
     if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
@@ -135,6 +242,29 @@ void AppendOutlineName(std::string& out, std::string_view name) {
 
 } // namespace
 
+TNibFile ReadNibFile(const std::string& path, TCodePage codePage) {
+    TFileReader reader(path);
+    char magic[4];
+    if (!reader.Read(magic, 4) || std::memcmp(magic, "NIB", 3) != 0 || magic[3] != 1)
+        throw ELumkoError(MsgInvalidStructure);
+    TNibFile file;
+    reader.Block(file.Header);
+    std::string outline;
+    reader.Block(outline);
+    std::vector<TNibItem> items;
+    ParseOutline(outline, codePage, items);
+    file.Levels.reserve(items.size());
+    file.Names.reserve(items.size());
+    for (const TNibItem& item : items) {
+        file.Levels.push_back(item.Level);
+        file.Names.emplace_back(item.Name);
+    }
+    file.Contents.resize(items.size());
+    for (std::string& content : file.Contents)
+        reader.Block(content);
+    return file;
+}
+
 std::string OutlineName(std::string_view name) {
     std::string out;
     AppendOutlineName(out, name);
@@ -151,24 +281,35 @@ std::string BuildOutline(const TSectionTree& tree) {
     return out;
 }
 
-std::string BuildNib(const TInfoList& header, const TSectionTree& tree) {
-    const std::string outline = BuildOutline(tree);
-    size_t total = 4 + 4 + header.TextSize() + 4 + outline.size();
-    tree.ForEach([&](TTreeNode* n) { total += 4 + n->Data()->Content.size(); });
-    std::string image;
-    image.reserve(total);
-    image.append("NIB\x01", 4);
-    PutLength(image, header.TextSize());
+void WriteNib(const TInfoList& header, const TSectionTree& tree, const TByteSink& sink) {
+    std::string small;
+    auto length = [&](size_t n) {
+        small.clear();
+        PutLength(small, n);
+        sink(small);
+    };
+    sink(std::string_view("NIB\x01", 4));
+    length(header.TextSize());
     for (const std::string& line : header.Lines) {
-        image += line;
-        image += "\r\n";
+        sink(line);
+        sink("\r\n");
     }
-    PutLength(image, outline.size());
-    image += outline;
+    const std::string outline = BuildOutline(tree);
+    length(outline.size());
+    sink(outline);
     tree.ForEach([&](TTreeNode* n) {
         const std::string& content = n->Data()->Content;
-        PutLength(image, content.size());
-        image += content;
+        length(content.size());
+        sink(content);
     });
+}
+
+std::string BuildNib(const TInfoList& header, const TSectionTree& tree) {
+    size_t total = 12 + header.TextSize();
+    tree.ForEach(
+        [&](TTreeNode* n) { total += 4 + n->Text().size() + 2 + n->Data()->Content.size(); });
+    std::string image;
+    image.reserve(total + static_cast<size_t>(tree.Count()) * 4); // room for the indents
+    WriteNib(header, tree, [&](std::string_view piece) { image.append(piece); });
     return image;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CodePage.h"
+#include "core/FileIO.h"
 
 class TSectionTree;
 class TInfoList;
@@ -17,14 +18,14 @@ inline constexpr const char* MsgInvalidLevel = "Invalid level (%d) for item \"%s
 
 struct TNibItem {
     int Level;
-    std::string_view Name;     // without the leading TABs and blanks
-    std::string_view Content;  // the section's text as stored
+    std::string_view Name;    // without the leading TABs and blanks
+    std::string_view Content; // the section's text as stored
 };
 
 // A parsed file; the views point into the image, which must outlive it.
 struct TNibData {
     std::string_view Header;
-    std::vector<TNibItem> Items;  // pre-order
+    std::vector<TNibItem> Items; // pre-order
 };
 
 // Parses and validates a whole image; ELumkoError with the file's messages when it is not a
@@ -32,10 +33,26 @@ struct TNibData {
 // Messages are UTF-8; a name in a message is converted from codePage.
 TNibData ParseNib(std::string_view image, TCodePage codePage = TCodePage::Win1251);
 
+// A notebook read straight from a file, checked like ParseNib; it owns every text, so the
+// file is never held whole beside the sections. Section i has Levels[i], Names[i] and
+// Contents[i], in pre-order.
+struct TNibFile {
+    std::string Header;
+    std::vector<int> Levels;
+    std::vector<std::string> Names;
+    std::vector<std::string> Contents;
+};
+
+// Reads and checks a whole file: ELumkoError "Cannot open file ..." when it cannot be read,
+// and ParseNib's messages when it is not a valid notebook.
+TNibFile ReadNibFile(const std::string& path, TCodePage codePage = TCodePage::Win1251);
+
 // The outline line for a name: line breaks become blanks and leading blanks and TABs are
 // dropped, so every name survives a round trip.
 std::string OutlineName(std::string_view name);
 // The outline of a tree: per node, level TABs, its name (as OutlineName gives), CR LF.
 std::string BuildOutline(const TSectionTree& tree);
-// The whole file image of header, tree and the sections' contents.
+// The file of header, tree and the sections' contents, piece by piece.
+void WriteNib(const TInfoList& header, const TSectionTree& tree, const TByteSink& sink);
+// The same as one image.
 std::string BuildNib(const TInfoList& header, const TSectionTree& tree);

@@ -12,7 +12,9 @@ TNotebook::TNotebook() : Now(NowLocal), FormatSettings(DefaultFormatSettings()) 
     FTree.SetEvents(this);
 }
 
-TNotebook::~TNotebook() { FTree.SetEvents(nullptr); }
+TNotebook::~TNotebook() {
+    FTree.SetEvents(nullptr);
+}
 
 void TNotebook::SetModified(bool value) {
     if (value == FModified)
@@ -34,8 +36,7 @@ void TNotebook::RecordVisit(TTreeNode* node) {
 
 void TNotebook::ForgetSection(TTreeNode* node) {
     BackList.erase(std::remove(BackList.begin(), BackList.end(), node), BackList.end());
-    ForwardList.erase(std::remove(ForwardList.begin(), ForwardList.end(), node),
-                      ForwardList.end());
+    ForwardList.erase(std::remove(ForwardList.begin(), ForwardList.end(), node), ForwardList.end());
 }
 
 void TNotebook::ClearHistory() {
@@ -109,8 +110,7 @@ void TNotebook::EndBusy() {
 void TNotebook::StampHeader(const std::string& fileName) {
     if (!SameFileName(FileName, fileName) && FileName != NoName)
         return;
-    const std::string stamp =
-        EncodeUtf8(DateTimeToStr(Now(), FormatSettings), CodePage).Bytes;
+    const std::string stamp = EncodeUtf8(DateTimeToStr(Now(), FormatSettings), CodePage).Bytes;
     InfoList.SetValue("flWrite", stamp);
     if (!FileExists(fileName))
         InfoList.SetValue("flCreate", stamp);
@@ -131,7 +131,12 @@ void TNotebook::SaveNotebook(const std::string& fileName) {
     std::vector<std::string> header = InfoList.Lines;
     try {
         StampHeader(fileName);
-        WriteFileAtomic(fileName, BuildImage());
+        TTreeNode* selected = FTree.Selected();
+        if (selected && selected->Data() && Editor)
+            EditorToSection(*selected->Data(), *Editor);
+        // Streamed, so the notebook is never held twice; the old file stays until it is done.
+        WriteFileAtomic(fileName,
+                        [this](const TByteSink& sink) { WriteNib(InfoList, FTree, sink); });
     } catch (...) {
         InfoList.Lines = std::move(header);
         EndBusy();
@@ -141,25 +146,25 @@ void TNotebook::SaveNotebook(const std::string& fileName) {
 }
 
 void TNotebook::LoadNotebook(const std::string& fileName) {
-    const std::string image = ReadWholeFile(fileName);
-    LoadImage(image);
+    LoadParsed(ReadNibFile(fileName, CodePage));
 }
 
-void TNotebook::LoadImage(std::string_view image) {
-    // Everything is checked before the open notebook is touched.
-    const TNibData data = ParseNib(image, CodePage);
+template <class F> void TNotebook::Replace(std::string_view header, size_t count, F item) {
     BeginBusy();
     try {
         FTree.BeginReset();
         FTree.Clear();
-        InfoList.SetText(data.Header);
+        InfoList.SetText(header);
         std::vector<TTreeNode*> path;
-        for (const TNibItem& item : data.Items) {
-            const size_t depth = static_cast<size_t>(item.Level);
+        for (size_t i = 0; i < count; ++i) {
+            int level = 0;
+            std::string name;
+            std::string* content = nullptr;
+            item(i, level, name, content);
+            const auto depth = static_cast<size_t>(level);
             path.resize(depth);
-            TTreeNode* parent = depth ? path.back() : nullptr;
-            TTreeNode* node = FTree.AddChild(parent, std::string(item.Name));
-            node->Data()->Content.assign(item.Content);
+            TTreeNode* node = FTree.AddChild(depth ? path.back() : nullptr, std::move(name));
+            node->Data()->Content = std::move(*content);
             path.push_back(node);
         }
         FTree.EndReset();
@@ -171,6 +176,28 @@ void TNotebook::LoadImage(std::string_view image) {
     EndBusy();
     if (TTreeNode* first = FTree.GetFirstNode())
         FTree.Select(first);
+}
+
+void TNotebook::LoadImage(std::string_view image) {
+    // Everything is checked before the open notebook is touched.
+    const TNibData data = ParseNib(image, CodePage);
+    std::string content;
+    Replace(data.Header, data.Items.size(),
+            [&](size_t i, int& level, std::string& name, std::string*& text) {
+                level = data.Items[i].Level;
+                name = data.Items[i].Name;
+                content = data.Items[i].Content;
+                text = &content;
+            });
+}
+
+void TNotebook::LoadParsed(TNibFile&& file) {
+    Replace(file.Header, file.Names.size(),
+            [&](size_t i, int& level, std::string& name, std::string*& text) {
+                level = file.Levels[i];
+                name = std::move(file.Names[i]);
+                text = &file.Contents[i];
+            });
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {

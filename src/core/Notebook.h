@@ -14,6 +14,7 @@
 #include "core/SectionTree.h"
 
 class TEditorIntf;
+struct TNibFile;
 
 // The parts of the window the notebook drives directly.
 class TNotebookView {
@@ -52,8 +53,8 @@ public:
     // Bit 0: select new sections; bit 1: open them for renaming.
     int AddMode = 3;
     bool Loading = false;
-    std::deque<TTreeNode*> BackList;     // newest first, at most MaxBackList
-    std::deque<TTreeNode*> ForwardList;  // next first
+    std::deque<TTreeNode*> BackList;    // newest first, at most MaxBackList
+    std::deque<TTreeNode*> ForwardList; // next first
     bool GoingBack = false;
     void RecordVisit(TTreeNode* node);
     void ForgetSection(TTreeNode* node);
@@ -80,8 +81,10 @@ public:
     // Replaces the notebook by the one in fileName. The file is parsed completely first: a
     // file that cannot be read leaves the notebook, its header and its history untouched.
     void LoadNotebook(const std::string& fileName);
-    // Replaces the notebook by the one in a file image (what LoadNotebook does after reading).
+    // Replaces the notebook by the one in a file image.
     void LoadImage(std::string_view image);
+    // Replaces the notebook by one read with ReadNibFile, taking over its texts.
+    void LoadParsed(TNibFile&& file);
     // The file image SaveNotebook would write, without stamping.
     std::string BuildImage();
 
@@ -90,6 +93,8 @@ public:
 
 private:
     void StampHeader(const std::string& fileName);
+    // Replaces tree and header; item(i, level, name, content) fills in section i.
+    template <class F> void Replace(std::string_view header, size_t count, F item);
     TSectionTree FTree;
     bool FModified = false;
 };

@@ -5,6 +5,8 @@
 #include "core/Errors.h"
 #include "core/uSection.h"
 
+TTreeNode::TTreeNode(std::string text) : FText(std::move(text)) {}
+
 // Iterative, so that a notebook nested thousands of levels deep cannot exhaust the stack.
 TTreeNode::~TTreeNode() {
     std::vector<std::unique_ptr<TTreeNode>> pending = std::move(FChildren);
@@ -53,7 +55,13 @@ bool TTreeNode::Contains(const TTreeNode* node) const {
     return false;
 }
 
-void TTreeNode::SetData(std::unique_ptr<TSection> data) { FData = std::move(data); }
+void TTreeNode::SetData(std::unique_ptr<TSection> data) {
+    FData = std::move(data);
+}
+
+std::unique_ptr<TSection> TTreeNode::TakeData() {
+    return std::move(FData);
+}
 
 TSectionTree::TSectionTree() = default;
 
@@ -65,7 +73,9 @@ TSectionTree::~TSectionTree() {
     holder.FChildren = std::move(FRoots);
 }
 
-void TSectionTree::AddObserver(TTreeObserver* observer) { FObservers.push_back(observer); }
+void TSectionTree::AddObserver(TTreeObserver* observer) {
+    FObservers.push_back(observer);
+}
 
 void TSectionTree::RemoveObserver(TTreeObserver* observer) {
     FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), observer), FObservers.end());

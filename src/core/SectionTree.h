@@ -14,7 +14,7 @@ class TSectionTree;
 
 class TTreeNode {
 public:
-    explicit TTreeNode(std::string text) : FText(std::move(text)) {}
+    explicit TTreeNode(std::string text);
     ~TTreeNode();
     TTreeNode(const TTreeNode&) = delete;
     TTreeNode& operator=(const TTreeNode&) = delete;
@@ -38,7 +38,7 @@ public:
 
     TSection* Data() const { return FData.get(); }
     void SetData(std::unique_ptr<TSection> data);
-    std::unique_ptr<TSection> TakeData() { return std::move(FData); }
+    std::unique_ptr<TSection> TakeData();
 
     int ImageIndex = 0;
     int SelectedIndex = 0;

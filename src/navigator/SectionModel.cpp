@@ -217,8 +217,8 @@ void TSectionModel::BeginReset() {
 }
 
 void TSectionModel::EndReset() {
-    endResetModel();
     --FChanging;
+    endResetModel();
     Settle();
 }
 

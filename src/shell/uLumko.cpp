@@ -304,7 +304,6 @@ TAction* TLumkoForm::Action(const QString& name) const {
 
 void TLumkoForm::UpdateActions() {
     FActions->UpdateAll();
-    HideEmptyMenus();
 }
 
 bool TLumkoForm::TreeUsable() const {
@@ -329,6 +328,21 @@ bool TLumkoForm::eventFilter(QObject* watched, QEvent* event) {
         if (qobject_cast<QMenu*>(watched)) {
             ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
             return true;
+        }
+        break;
+    case QEvent::ActionAdded:
+    case QEvent::ActionRemoved:
+    case QEvent::ActionChanged:
+        // Entries that later features add or show make their menu appear.
+        if (!FMenuCheckPending && qobject_cast<QMenu*>(watched)) {
+            FMenuCheckPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    FMenuCheckPending = false;
+                    HideEmptyMenus();
+                },
+                Qt::QueuedConnection);
         }
         break;
     case QEvent::DragEnter:

@@ -163,5 +163,6 @@ private:
     std::unordered_set<const TTreeNode*> FLossy;
     QStringList FPendingOpens;
     bool FShown = false;
+    bool FMenuCheckPending = false;
     bool FClosing = false;
 };

@@ -84,7 +84,16 @@ TEST(NibFormat, ReadErrorsLeaveTheOpenNotebookAsItWas) {
         {Nib("", "A\r\n\t\tB\r\n", {"", ""}), "Invalid level (2) for item \"B\""},
         {Nib("", "A\r\n\t\t\xC0\r\n", {"", ""}), "Invalid level (2) for item \"\xD0\x90\""},
     };
+    TTempDir dir;
+    const std::string path = dir.File("bad.nib");
     for (const auto& [image, message] : cases) {
+        WriteFile(path, image);
+        try {
+            ReadNibFile(path);
+            ADD_FAILURE() << "no error reading " << message << " from a file";
+        } catch (const ELumkoError& e) {
+            EXPECT_EQ(std::string(e.what()), message) << "read from a file";
+        }
         TNotebookFixture f;
         f.Notebook.LoadImage(Example);
         f.Notebook.SetModified(true);
@@ -274,4 +283,30 @@ TEST(NibFormat, OpenErrorNamesPathAndReason) {
                   "Cannot open file \"/nonexistent/file.nib\". No such file or directory");
     }
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"kept"}));
+}
+
+TEST(NibFormat, FileReadMatchesTheImageAcrossBufferSizes) {
+    TTempDir dir;
+    TNotebookFixture f;
+    f.Notebook.AddMode = 0;
+    // Texts around the reader's buffer size, and one far larger, in between small ones.
+    const size_t sizes[] = {0, 1, 65535, 65536, 65537, 3, 300000, 17, 131072};
+    TTreeNode* parent = nullptr;
+    int i = 0;
+    for (size_t n : sizes) {
+        TTreeNode* node = parent ? f.Tree().AddChild(parent, "s" + std::to_string(i))
+                                 : f.Tree().AddRoot("s" + std::to_string(i));
+        std::string text(n, '\0');
+        for (size_t k = 0; k < n; ++k)
+            text[k] = char('a' + (k * 7 + size_t(i)) % 26);
+        f.Section(node).Content = text;
+        parent = (i % 3 == 0) ? node : parent;
+        ++i;
+    }
+    const std::string image = f.Notebook.BuildImage();
+    WriteFile(dir.File("big.nib"), image);
+    TNotebookFixture g;
+    g.Notebook.LoadNotebook(dir.File("big.nib"));
+    EXPECT_EQ(g.Names(), f.Names());
+    EXPECT_EQ(g.Notebook.BuildImage(), image);
 }

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,7 +114,9 @@ struct TFormFixture : testing::Test {
     }
 
     QString Path(const char* name) const { return Dir.filePath(QString::fromUtf8(name)); }
-    std::string StdPath(const char* name) const { return QFile::encodeName(Path(name)).toStdString(); }
+    std::string StdPath(const char* name) const {
+        return QFile::encodeName(Path(name)).toStdString();
+    }
     void WriteFile(const char* name, const std::string& bytes) {
         WriteFileAtomic(StdPath(name), bytes);
     }

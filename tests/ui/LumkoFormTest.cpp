@@ -80,6 +80,13 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         if (a->isVisible())
             bar << a->text();
     EXPECT_EQ(bar, QStringList({"File", "Navigator", "View"}));
+    // A feature that fills one makes it appear.
+    Form->EditorMenu->addAction(Form->Action("EditorExit"));
+    Idle();
+    EXPECT_TRUE(Form->EditorMenu->menuAction()->isVisible());
+    Form->EditorMenu->clear();
+    Idle();
+    EXPECT_FALSE(Form->EditorMenu->menuAction()->isVisible());
 
     const struct {
         const char* Action;
@@ -106,8 +113,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         EXPECT_EQ(a->statusTip(), h.StatusTip) << h.Action;
     }
     // Entries without a command can never run.
-    for (const char* name : {"FileExport", "FileImport", "TvppCut", "TvppCopy", "TvppPaste",
-                             "NaviQSort"})
+    for (const char* name :
+         {"FileExport", "FileImport", "TvppCut", "TvppCopy", "TvppPaste", "NaviQSort"})
         EXPECT_FALSE(Form->Action(name)->isEnabled()) << name;
     Key(Form->TV, Qt::Key_E, Qt::ControlModifier);
     Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
@@ -298,8 +305,8 @@ TEST_F(TLumkoFormTest, RenameKeepsTheOldNameForEmptyTextAndCountsCaseChanges) {
         const char* Name;
         bool Modified;
     } cases[] = {
-        {"", "Diary", false},          {"Diary", "Diary", false},      {nullptr, "Diary", false},
-        {"diary", "diary", true},      {"  \tNotes", "Notes", true},   {"  Diary", "Diary", false},
+        {"", "Diary", false},     {"Diary", "Diary", false},    {nullptr, "Diary", false},
+        {"diary", "diary", true}, {"  \tNotes", "Notes", true}, {"  Diary", "Diary", false},
     };
     TTreeNode* node = Tree().GetFirstNode();
     for (const auto& c : cases) {

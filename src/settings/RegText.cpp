@@ -1,0 +1,460 @@
+// The registry-export text format: parsing (lenient, line by line) and writing, and the
+// section-relative helpers over the parsed data. No disk access.
+#include "settings/RegStore.h"
+
+#include <cstring>
+
+#include "core/Errors.h"
+
+static const char RootKey[] = "HKEY_CURRENT_USER\\Software\\Lumko";
+
+// ---- text helpers ----
+
+static bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+static std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+static char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+static bool SameAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+static bool StartsNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && SameAscii(s.substr(0, prefix.size()), prefix);
+}
+
+static int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = LowerAscii(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// 1 to 8 hex digits and nothing else.
+static bool ParseHexNumber(std::string_view s, uint32_t& Out) {
+    if (s.empty() || s.size() > 8)
+        return false;
+    Out = 0;
+    for (char c : s) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return false;
+        Out = Out * 16 + static_cast<uint32_t>(d);
+    }
+    return true;
+}
+
+// ---- TRegData ----
+
+static bool IsInTree(std::string_view Path, std::string_view Top) {
+    if (SameAscii(Path, Top))
+        return true;
+    return Path.size() > Top.size() && Path[Top.size()] == '\\' &&
+           SameAscii(Path.substr(0, Top.size()), Top);
+}
+
+const TRegSection* TRegData::FindSection(std::string_view Path) const {
+    for (const TRegSection& s : Sections)
+        if (SameAscii(s.Path, Path))
+            return &s;
+    return nullptr;
+}
+
+TRegSection* TRegData::FindSection(std::string_view Path) {
+    return const_cast<TRegSection*>(static_cast<const TRegData*>(this)->FindSection(Path));
+}
+
+TRegSection& TRegData::AddSection(std::string_view Path) {
+    if (TRegSection* s = FindSection(Path))
+        return *s;
+    Sections.push_back(TRegSection{std::string(Path), {}});
+    return Sections.back();
+}
+
+static void SetEntry(TRegSection& Section, std::string_view Name, TRegValue Value) {
+    for (TRegEntry& e : Section.Values)
+        if (SameAscii(e.Name, Name)) {
+            e.Value = std::move(Value);
+            return;
+        }
+    Section.Values.push_back(TRegEntry{std::string(Name), std::move(Value)});
+}
+
+void TRegData::SetValue(std::string_view Path, std::string_view Name, TRegValue Value) {
+    SetEntry(AddSection(Path), Name, std::move(Value));
+}
+
+void TRegData::EraseTree(std::string_view Path) {
+    std::erase_if(Sections, [&](const TRegSection& s) { return IsInTree(s.Path, Path); });
+}
+
+// ---- parser ----
+
+static std::vector<std::string_view> SplitLines(std::string_view Text) {
+    std::vector<std::string_view> lines;
+    while (!Text.empty()) {
+        const size_t end = Text.find('\n');
+        std::string_view line = Text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            break;
+        Text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// Reads the quoted text whose opening quote is at Pos and leaves Pos after the closing quote.
+// Only \" and \\ are escapes; any other backslash stands for itself.
+static bool ReadQuoted(std::string_view Line, size_t& Pos, std::string& Out) {
+    ++Pos;
+    while (Pos < Line.size()) {
+        const char c = Line[Pos++];
+        if (c == '"')
+            return true;
+        if (c == '\\' && Pos < Line.size() && (Line[Pos] == '"' || Line[Pos] == '\\')) {
+            Out += Line[Pos++];
+            continue;
+        }
+        Out += c;
+    }
+    return false;
+}
+
+// "xx,xx,..." with blanks allowed around each byte; an empty list is no bytes.
+static bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& Out) {
+    s = Trim(s);
+    if (s.empty())
+        return true;
+    size_t pos = 0;
+    for (;;) {
+        while (pos < s.size() && IsBlank(s[pos]))
+            ++pos;
+        if (pos + 2 > s.size())
+            return false;
+        const int hi = HexDigit(s[pos]);
+        const int lo = HexDigit(s[pos + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        Out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+        pos += 2;
+        while (pos < s.size() && IsBlank(s[pos]))
+            ++pos;
+        if (pos == s.size())
+            return true;
+        if (s[pos] != ',')
+            return false;
+        ++pos;
+    }
+}
+
+static void AppendUtf8(std::string& Out, uint32_t c) {
+    if (c < 0x80) {
+        Out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        Out += static_cast<char>(0xC0 | (c >> 6));
+        Out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        Out += static_cast<char>(0xE0 | (c >> 12));
+        Out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        Out += static_cast<char>(0xF0 | (c >> 18));
+        Out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        Out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text of a hex(1) value: UTF-16LE in version 5 exports, 8-bit (here UTF-8) in REGEDIT4;
+// the terminating zero is not part of the text.
+static bool DecodeHexText(const std::vector<uint8_t>& Bytes, bool Utf16, std::string& Out) {
+    if (!Utf16) {
+        Out.assign(Bytes.begin(), Bytes.end());
+        if (!Out.empty() && Out.back() == '\0')
+            Out.pop_back();
+        return true;
+    }
+    if (Bytes.size() % 2 != 0)
+        return false;
+    std::vector<uint32_t> units;
+    for (size_t i = 0; i < Bytes.size(); i += 2)
+        units.push_back(Bytes[i] | static_cast<uint32_t>(Bytes[i + 1]) << 8);
+    if (!units.empty() && units.back() == 0)
+        units.pop_back();
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00) {
+            if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        } else if (c >= 0xDC00 && c < 0xE000) {
+            return false;
+        }
+        AppendUtf8(Out, c);
+    }
+    return true;
+}
+
+static bool ParseValue(std::string_view s, bool Utf16, TRegValue& Value) {
+    s = Trim(s);
+    if (s.empty())
+        return false;
+    if (s.front() == '"') {
+        size_t pos = 0;
+        std::string text;
+        if (!ReadQuoted(s, pos, text) || !Trim(s.substr(pos)).empty())
+            return false;
+        Value = RegText(std::move(text));
+        return true;
+    }
+    if (StartsNoCase(s, "dword:")) {
+        // Exactly eight digits, so that a cut-off file does not pass for a smaller number.
+        const std::string_view digits = Trim(s.substr(6));
+        uint32_t n = 0;
+        if (digits.size() != 8 || !ParseHexNumber(digits, n))
+            return false;
+        Value = RegDword(n);
+        return true;
+    }
+    if (!StartsNoCase(s, "hex"))
+        return false;
+    s.remove_prefix(3);
+    uint32_t type = 3;
+    if (!s.empty() && s.front() == '(') {
+        const size_t close = s.find(')');
+        if (close == std::string_view::npos || !ParseHexNumber(s.substr(1, close - 1), type))
+            return false;
+        s.remove_prefix(close + 1);
+    }
+    if (s.empty() || s.front() != ':')
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!ParseHexBytes(s.substr(1), bytes))
+        return false;
+    if (type == 1) {
+        std::string text;
+        if (!DecodeHexText(bytes, Utf16, text))
+            return false;
+        Value = RegText(std::move(text));
+        return true;
+    }
+    Value = RegBinary(std::move(bytes));
+    Value.HexType = type;
+    return true;
+}
+
+bool ParseRegText(std::string_view Text, TRegData& Data) {
+    Data = TRegData{};
+    const std::vector<std::string_view> lines = SplitLines(Text);
+    if (lines.empty())
+        return false;
+    std::string_view first = lines[0];
+    if (first.substr(0, 3) == "\xEF\xBB\xBF")
+        first.remove_prefix(3);
+    first = Trim(first);
+    bool utf16 = false;
+    if (SameAscii(first, "REGEDIT4"))
+        utf16 = false;
+    else if (first.starts_with("Windows Registry Editor"))
+        utf16 = true;
+    else
+        return false;
+
+    // Index rather than pointer: adding sections moves them.
+    ptrdiff_t current = -1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view line = Trim(lines[i]);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            current = -1;
+            if (line.size() < 2 || line.back() != ']')
+                continue;
+            const std::string_view path = line.substr(1, line.size() - 2);
+            if (!path.empty() && path.front() == '-') // a deletion, not a key
+                continue;
+            const TRegSection& s = Data.AddSection(path);
+            current = &s - Data.Sections.data();
+            continue;
+        }
+        std::string name;
+        size_t pos = 0;
+        if (line.front() == '@')
+            pos = 1;
+        else if (line.front() != '"' || !ReadQuoted(line, pos, name))
+            continue;
+        while (pos < line.size() && IsBlank(line[pos]))
+            ++pos;
+        if (pos >= line.size() || line[pos] != '=')
+            continue;
+        std::string_view rest = Trim(line.substr(pos + 1));
+        std::string joined;
+        if (StartsNoCase(rest, "hex")) {
+            // Long binary values run on over lines ending in a backslash.
+            joined = rest;
+            while (!joined.empty() && joined.back() == '\\' && i + 1 < lines.size()) {
+                const std::string_view next = Trim(lines[i + 1]);
+                if (next.empty() || HexDigit(next.front()) < 0)
+                    break;
+                joined.pop_back();
+                joined += next;
+                ++i;
+            }
+            rest = joined;
+        }
+        TRegValue value;
+        if (current < 0 || !ParseValue(rest, utf16, value))
+            continue;
+        SetEntry(Data.Sections[static_cast<size_t>(current)], name, std::move(value));
+    }
+    return true;
+}
+
+// ---- writer ----
+
+static void AppendQuoted(std::string& Out, std::string_view s) {
+    Out += '"';
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            Out += '\\';
+        Out += c;
+    }
+    Out += '"';
+}
+
+// A quoted value cannot hold a line break, so text with control characters goes as hex(1).
+static bool NeedsHexText(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+            return true;
+    return false;
+}
+
+static void AppendHex(std::string& Out, std::string Line, const std::vector<uint8_t>& Bytes) {
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < Bytes.size(); ++i) {
+        Line += digits[Bytes[i] >> 4];
+        Line += digits[Bytes[i] & 15];
+        if (i + 1 < Bytes.size()) {
+            Line += ',';
+            if (Line.size() > 76) { // wrapped as regedit does
+                Out += Line;
+                Out += "\\\n";
+                Line = "  ";
+            }
+        }
+    }
+    Out += Line;
+    Out += '\n';
+}
+
+static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
+    std::string line;
+    if (Entry.Name.empty())
+        line = "@";
+    else
+        AppendQuoted(line, Entry.Name);
+    line += '=';
+    const TRegValue& v = Entry.Value;
+    switch (v.Kind) {
+    case TRegKind::String:
+        if (NeedsHexText(v.Text)) {
+            std::vector<uint8_t> bytes(v.Text.begin(), v.Text.end());
+            bytes.push_back(0);
+            AppendHex(Out, line + "hex(1):", bytes);
+            return;
+        }
+        AppendQuoted(line, v.Text);
+        break;
+    case TRegKind::Dword:
+        line += FormatStr("dword:%08x", static_cast<unsigned>(v.Number));
+        break;
+    case TRegKind::Binary:
+        line += v.HexType == 3 ? std::string("hex:")
+                               : FormatStr("hex(%x):", static_cast<unsigned>(v.HexType));
+        AppendHex(Out, line, v.Bytes);
+        return;
+    }
+    Out += line;
+    Out += '\n';
+}
+
+std::string FormatRegText(const TRegData& Data) {
+    std::string out = "REGEDIT4\n\n";
+    for (const TRegSection& s : Data.Sections) {
+        out += '[';
+        out += s.Path;
+        out += "]\n";
+        for (const TRegEntry& e : s.Values)
+            AppendEntry(out, e);
+        out += '\n';
+    }
+    return out;
+}
+
+// ---- sections relative to the program's key ----
+
+std::string RegKeyPath(std::string_view Section) {
+    std::string path = RootKey;
+    if (!Section.empty()) {
+        path += '\\';
+        path += Section;
+    }
+    return path;
+}
+
+const TRegSection* FindRegSection(const TRegData& Data, std::string_view Section) {
+    return Data.FindSection(RegKeyPath(Section));
+}
+
+const TRegValue* FindRegValue(const TRegData& Data, std::string_view Section,
+                              std::string_view Name) {
+    const TRegSection* s = FindRegSection(Data, Section);
+    if (!s)
+        return nullptr;
+    for (const TRegEntry& e : s->Values)
+        if (SameAscii(e.Name, Name))
+            return &e.Value;
+    return nullptr;
+}
+
+static bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void PutRegValue(TRegData& Data, std::string_view Section, std::string_view Name, TRegValue Value) {
+    if (HasLineBreak(Section) || HasLineBreak(Name))
+        throw ELumkoError(FormatStr("Invalid settings name \"%.*s\\%.*s\"",
+                                    static_cast<int>(Section.size()), Section.data(),
+                                    static_cast<int>(Name.size()), Name.data()));
+    // The keys above it exist too, as in the registry and in its exports.
+    Data.AddSection(RootKey);
+    for (size_t pos = Section.find('\\'); pos != std::string_view::npos;
+         pos = Section.find('\\', pos + 1))
+        Data.AddSection(RegKeyPath(Section.substr(0, pos)));
+    Data.SetValue(RegKeyPath(Section), Name, std::move(Value));
+}
+
+void EraseRegSection(TRegData& Data, std::string_view Section) {
+    Data.EraseTree(RegKeyPath(Section));
+}

@@ -1,0 +1,420 @@
+// The document lifecycle through the real window: new, open, import, save, Save As, the
+// questions they ask, closing, dropped files and open requests.
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUrl>
+#include <filesystem>
+
+#include "FormFixture.h"
+#include "core/Lifecycle.h"
+#include "core/OpenRequest.h"
+#include "shell/OpenRequestServer.h"
+
+using TLumkoFileTest = TFormFixture;
+
+static const QString OpenFilter = QStringLiteral(
+    "All files (*);;Notes Info Base (*.nib);;Text files (*.txt);;XML Document (*.xml)");
+static const QString SaveFilter =
+    QStringLiteral("All files (*);;Notes Info Base (*.nib);;XML Document (*.xml)");
+
+// The sections of a NIB file as names with their texts.
+static std::string ReadBack(const std::string& path) {
+    TNotebook nb;
+    nb.LoadNotebook(path);
+    std::string out;
+    for (TTreeNode* n = nb.Tree().GetFirstNode(); n; n = n->GetNext())
+        out += n->Text() + "=" + n->Data()->Content + ";";
+    return out;
+}
+
+static std::string Slurp(const std::string& path) {
+    return ReadWholeFile(path);
+}
+
+TEST_F(TLumkoFileTest, NewOnAModifiedNotebookAsksFirst) {
+    const struct {
+        const char* Case;
+        std::deque<int> Buttons;
+        std::deque<QString> Files; // Save As answers; "" cancels
+        const char* Names;
+        bool Modified;
+        bool Written;
+    } cases[] = {
+        {"Cancel", {IDCANCEL}, {}, "(No Name);B;", true, false},
+        {"No", {IDNO}, {}, "(No Name);", false, false},
+        {"Yes, Save As cancelled", {IDYES}, {""}, "(No Name);B;", true, false},
+        {"Yes, saved", {IDYES}, {"saved.nib"}, "(No Name);", false, true},
+    };
+    for (const auto& c : cases) {
+        Notebook().SetModified(false);
+        Form->NewNotebook();
+        AddNamed("B");
+        ASSERT_TRUE(Notebook().Modified());
+        Questions.Asked.clear();
+        Questions.Buttons = c.Buttons;
+        for (const QString& f : c.Files)
+            Questions.FileNames.push_back(f.isEmpty() ? f : Path(f.toUtf8().constData()));
+        std::filesystem::remove(StdPath("saved.nib"));
+
+        Key(Form->TV, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(Names(), c.Names) << c.Case;
+        EXPECT_EQ(Notebook().Modified(), c.Modified) << c.Case;
+        EXPECT_EQ(Notebook().AddMode, 3) << c.Case;
+        EXPECT_EQ(Notebook().FileName, "(No Name)") << c.Case;
+        EXPECT_EQ(FileExists(StdPath("saved.nib")), c.Written) << c.Case;
+        if (c.Written) {
+            EXPECT_EQ(ReadBack(StdPath("saved.nib")), "(No Name)=;B=;") << c.Case;
+        }
+        ASSERT_FALSE(Questions.Asked.empty());
+        const auto& q = Questions.Asked.front();
+        EXPECT_EQ(q.Caption, "Lumko");
+        EXPECT_EQ(q.Text, "File \"(No Name)\" is modified. Save changes?");
+        EXPECT_EQ(q.Flags, unsigned(MB_YESNOCANCEL | MB_ICONEXCLAMATION));
+        // Nothing is asked that the case did not expect.
+        EXPECT_EQ(Questions.Asked.size(), c.Buttons.size() + c.Files.size()) << c.Case;
+    }
+}
+
+TEST_F(TLumkoFileTest, QuestionNamesTheFileAndYesSavesIntoIt) {
+    WriteSampleNib("sample.nib");
+    Form->OpenFile(Path("sample.nib"));
+    Form->RE->setFocus();
+    Type(QStringLiteral("more "));
+    Questions.Buttons = {IDYES};
+    Key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Questions.LastText(), "File \"sample.nib\" is modified. Save changes?");
+    EXPECT_EQ(ReadBack(StdPath("sample.nib")), "A=more alpha;A1=one;B=beta;");
+    EXPECT_EQ(Names(), "(No Name);");
+    EXPECT_EQ(Notebook().FileName, "(No Name)");
+}
+
+TEST_F(TLumkoFileTest, OpenReadsANotebook) {
+    WriteSampleNib("sample.nib", "T");
+    Questions.FileNames = {Path("sample.nib")};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_EQ(Questions.Asked[0].Filter, OpenFilter);
+    EXPECT_EQ(Names(), "A;.A1;B;");
+    EXPECT_EQ(Tree().Selected()->Text(), "A");
+    EXPECT_EQ(EditorText(), "alpha");
+    EXPECT_EQ(Form->windowTitle(), "T - Lumko");
+    EXPECT_EQ(Notebook().FileName, StdPath("sample.nib"));
+    EXPECT_EQ(Status().FileNameText(), Path("sample.nib").toUpper());
+    EXPECT_FALSE(Notebook().Modified());
+    EXPECT_FALSE(Status().ModifiedMark());
+    EXPECT_TRUE(Notebook().BackList.empty());
+    EXPECT_EQ(RegFile->ReadRecentList().at(0), StdPath("sample.nib"));
+    EXPECT_EQ(Form->focusWidget(), Form->TV);
+}
+
+TEST_F(TLumkoFileTest, TextFilesAreImportedAsOneSection) {
+    const struct {
+        const char* File;
+        bool Modified;
+    } cases[] = {{"Notes.TXT", false}, {"data.xml", true}, {"README", true}};
+    for (const auto& c : cases) {
+        WriteFile(c.File, "first\r\nsecond\nthird");
+        Form->OpenFile(Path(c.File));
+        EXPECT_EQ(Names(), std::string(c.File) + ";");
+        EXPECT_EQ(EditorText(), "first\nsecond\nthird");
+        EXPECT_EQ(Tree().GetFirstNode()->Data()->Content, "first\r\nsecond\r\nthird\r\n");
+        EXPECT_EQ(Notebook().Modified(), c.Modified) << c.File;
+        EXPECT_EQ(Notebook().FileName, StdPath(c.File));
+        EXPECT_EQ(Status().FileNameText(), Path(c.File).toUpper());
+        Notebook().SetModified(false);
+    }
+    // Save writes the notebook beside the text file, under the ".nib" name.
+    Form->OpenFile(Path("Notes.TXT"));
+    Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBack(StdPath("Notes.nib")), "Notes.TXT=first\r\nsecond\r\nthird\r\n;");
+    EXPECT_EQ(Notebook().FileName, StdPath("Notes.nib"));
+    EXPECT_EQ(Slurp(StdPath("Notes.TXT")), "first\r\nsecond\nthird");
+    EXPECT_TRUE(Questions.Asked.empty());
+}
+
+TEST_F(TLumkoFileTest, ImportReadsUtf8AsUtf8AndOtherBytesInTheCodePage) {
+    // "Привет" as UTF-8 with a byte order mark, and as Windows-1251 bytes.
+    WriteFile("utf8.txt", "\xEF\xBB\xBF\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    WriteFile("ansi.txt", "\xCF\xF0\xE8\xE2\xE5\xF2");
+    for (const char* file : {"utf8.txt", "ansi.txt"}) {
+        Form->OpenFile(Path(file));
+        EXPECT_EQ(EditorText(), QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442")) << file;
+        EXPECT_EQ(Tree().GetFirstNode()->Data()->Content, "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");
+    }
+}
+
+TEST_F(TLumkoFileTest, AFileThatCannotBeOpenedChangesNothing) {
+    AddNamed("B");
+    WriteFile("bad-version.nib", std::string("NIB\x02\0\0\0\0\0\0\0\0", 12));
+    WriteFile("short.nib", std::string("NIB\x01\x09\0\0\0abc", 11));
+    WriteFile("bad-level.nib", std::string("NIB\x01\0\0\0\0\x08\0\0\0A\r\n\t\tB\r\n", 20));
+    const struct {
+        const char* File;
+        QString Message;
+    } cases[] = {
+        {"gone.nib", "Can not open file \"" + Path("gone.nib") + "\"."},
+        {"gone.txt", "Can not open file \"" + Path("gone.txt") + "\"."},
+        {"bad-version.nib", "Invalid file structure."},
+        {"short.nib", "Invalid file structure."},
+        // No period after a closing quote: it sorts before ".".
+        {"bad-level.nib", "Invalid level (2) for item \"B\""},
+    };
+    for (const auto& c : cases) {
+        Notebook().SetModified(false);
+        Questions.Buttons = {IDOK};
+        Questions.FileNames = {Path(c.File)};
+        Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(Questions.LastText(), c.Message) << c.File;
+        EXPECT_EQ(Questions.Asked.back().Flags, unsigned(MB_OK | MB_ICONHAND));
+        EXPECT_EQ(Names(), "(No Name);B;") << c.File;
+        EXPECT_EQ(Notebook().FileName, "(No Name)");
+        EXPECT_FALSE(Notebook().Modified());
+        EXPECT_EQ(Notebook().AddMode, 3);
+    }
+}
+
+TEST_F(TLumkoFileTest, SaveAsWritesTheNotebookAndKeepsTheCaption) {
+    Notebook().InfoList.SetValue("Name", "Diary");
+    Form->UpdateCaption();
+    EXPECT_EQ(Form->windowTitle(), "Diary - Lumko");
+    Form->RE->setFocus();
+    Type(QStringLiteral("text"));
+    Questions.FileNames = {Path("diary.nib")};
+    Key(Qt::Key_S, Qt::ControlModifier); // no file yet: Save is Save As
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_EQ(Questions.Asked[0].Kind, TScriptedQuestions::TKind::SaveFile);
+    EXPECT_EQ(Questions.Asked[0].Filter, SaveFilter);
+    EXPECT_EQ(Questions.Asked[0].DefaultSuffix, "nib");
+    EXPECT_EQ(ReadBack(StdPath("diary.nib")), "(No Name)=text;");
+    EXPECT_EQ(Form->windowTitle(), "Diary - Lumko");
+    EXPECT_EQ(Notebook().FileName, StdPath("diary.nib"));
+    EXPECT_EQ(Status().FileNameText(), Path("diary.nib").toUpper());
+    EXPECT_FALSE(Notebook().Modified());
+
+    // Saving gave the tree the focus.
+    EXPECT_EQ(Form->focusWidget(), Form->TV);
+    Form->RE->setFocus();
+    Type(QStringLiteral(" more"));
+    Questions.FileNames = {Path("copy.nib")};
+    Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ReadBack(StdPath("copy.nib")), "(No Name)=text more;");
+    EXPECT_EQ(ReadBack(StdPath("diary.nib")), "(No Name)=text;");
+    EXPECT_EQ(Notebook().FileName, StdPath("copy.nib"));
+    EXPECT_EQ(RegFile->ReadRecentList(),
+              (std::vector<std::string>{StdPath("copy.nib"), StdPath("diary.nib")}));
+
+    // A cancelled Save As dialog writes nothing and keeps the changes.
+    Form->RE->setFocus();
+    Type(QStringLiteral("!"));
+    Questions.FileNames = {QString()};
+    Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Notebook().FileName, StdPath("copy.nib"));
+    EXPECT_EQ(Questions.Asked.size(), 3u);
+
+    // Save of a named notebook asks nothing.
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBack(StdPath("copy.nib")), "(No Name)=text more!;");
+    EXPECT_FALSE(Notebook().Modified());
+    EXPECT_EQ(Questions.Asked.size(), 3u);
+}
+
+TEST_F(TLumkoFileTest, SaveAsksBeforeReplacingAnotherNotebook) {
+    const struct {
+        const char* Case;
+        std::deque<int> Buttons;
+        std::deque<QString> Files;
+        const char* FileName; // afterwards
+        bool Replaced;
+    } cases[] = {
+        {"Yes", {IDYES}, {}, "notes.nib", true},
+        {"No, then Save As", {IDNO}, {"other.nib"}, "other.nib", false},
+        {"No, Save As cancelled", {IDNO}, {""}, "notes.txt", false},
+        {"Cancel", {IDCANCEL}, {}, "notes.txt", false},
+    };
+    WriteFile("notes.txt", "imported");
+    for (const auto& c : cases) {
+        WriteSampleNib("notes.nib");
+        std::filesystem::remove(StdPath("other.nib"));
+        const std::string before = Slurp(StdPath("notes.nib"));
+        Form->OpenFile(Path("notes.txt"));
+        Questions.Asked.clear();
+        Questions.Buttons = c.Buttons;
+        for (const QString& f : c.Files)
+            Questions.FileNames.push_back(f.isEmpty() ? f : Path(f.toUtf8().constData()));
+        Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_FALSE(Questions.Asked.empty()) << c.Case;
+        EXPECT_EQ(Questions.Asked[0].Text,
+                  "File \"" + Path("notes.nib") + "\" already exists. Replace it?");
+        EXPECT_EQ(Notebook().FileName, StdPath(c.FileName)) << c.Case;
+        if (c.Replaced) {
+            EXPECT_EQ(ReadBack(StdPath("notes.nib")), "notes.txt=imported\r\n;") << c.Case;
+        } else {
+            EXPECT_EQ(Slurp(StdPath("notes.nib")), before) << c.Case;
+        }
+        EXPECT_EQ(FileExists(StdPath("other.nib")), !c.Files.empty() && !c.Files[0].isEmpty());
+    }
+}
+
+TEST_F(TLumkoFileTest, SaveAsksBeforeCharactersTurnIntoQuestionMarks) {
+    Form->RE->setFocus();
+    Type(QStringLiteral("Tick \u2713"));
+    const QString question =
+        QStringLiteral("Section \"(No Name)\" contains characters that the notebook's code page "
+                       "cannot hold; they will be saved as \"?\". Save anyway?");
+    Questions.FileNames = {Path("x.nib")};
+    Questions.Buttons = {IDNO};
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Questions.LastText(), question);
+    EXPECT_EQ(Questions.Asked.back().Flags, unsigned(MB_YESNO | MB_ICONEXCLAMATION));
+    EXPECT_FALSE(FileExists(StdPath("x.nib")));
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Notebook().FileName, "(No Name)");
+    EXPECT_EQ(EditorText(), QStringLiteral("Tick \u2713"));
+
+    // Left for another section, the text still counts, named by its section.
+    AddNamed("Clean");
+    Form->RE->setFocus();
+    Type(QStringLiteral("\u0414\u0430")); // Cyrillic: the code page holds it
+    Questions.FileNames = {Path("x.nib")};
+    Questions.Buttons = {IDYES};
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Questions.LastText(), question);
+    EXPECT_EQ(ReadBack(StdPath("x.nib")), "(No Name)=Tick ?;Clean=\xC4\xE0;");
+    EXPECT_FALSE(Notebook().Modified());
+
+    // Once saved, nothing is left to lose: no more questions.
+    Form->RE->setFocus();
+    Type(QStringLiteral("!"));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBack(StdPath("x.nib")), "(No Name)=Tick ?;Clean=\xC4\xE0!;");
+    EXPECT_EQ(Questions.Asked.size(), 4u);
+}
+
+TEST_F(TLumkoFileTest, ImportedTextTheCodePageCannotHoldIsShownAndAskedAbout) {
+    WriteFile("tick.txt", "ok \xE2\x9C\x93");
+    Form->OpenFile(Path("tick.txt"));
+    EXPECT_EQ(EditorText(), QStringLiteral("ok \u2713"));
+    EXPECT_FALSE(Notebook().Modified());
+    Questions.Buttons = {IDYES};
+    Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Questions.LastText(),
+              "Section \"tick.txt\" contains characters that the notebook's code page cannot "
+              "hold; they will be saved as \"?\". Save anyway?");
+    EXPECT_EQ(ReadBack(StdPath("tick.nib")), "tick.txt=ok ?\r\n;");
+    // The editor now shows what the file holds.
+    EXPECT_EQ(EditorText(), "ok ?\n");
+}
+
+TEST_F(TLumkoFileTest, ClosingAsksAboutChangesAndStaysOpenWhenTheyAreNotSettled) {
+    Form->RE->setFocus();
+    Type(QStringLiteral("x"));
+    const struct {
+        const char* Case;
+        std::deque<int> Buttons;
+        std::deque<QString> Files;
+        bool Closed;
+    } cases[] = {
+        {"Cancel", {IDCANCEL}, {}, false},
+        {"Yes, Save As cancelled", {IDYES}, {""}, false},
+        {"Yes, save fails", {IDYES}, {"no-such-folder/x.nib"}, false},
+        {"No", {IDNO}, {}, true},
+    };
+    for (const auto& c : cases) {
+        Questions.Asked.clear();
+        Questions.Buttons = c.Buttons;
+        for (const QString& f : c.Files)
+            Questions.FileNames.push_back(f.isEmpty() ? f : Path(f.toUtf8().constData()));
+        Key(Form->RE, Qt::Key_X, Qt::AltModifier);
+        EXPECT_EQ(Form->isVisible(), !c.Closed) << c.Case;
+        // Only the questions: a failed save is not reported while closing.
+        EXPECT_EQ(Questions.Asked.size(), c.Buttons.size() + c.Files.size()) << c.Case;
+        EXPECT_EQ(Notebook().Modified(), true);
+    }
+}
+
+TEST_F(TLumkoFileTest, AnUnmodifiedNotebookClosesWithoutAQuestion) {
+    Form->close();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Questions.Asked.empty());
+}
+
+TEST_F(TLumkoFileTest, DroppingFilesOpensOnlyTheFirst) {
+    WriteSampleNib("first.nib");
+    WriteFile("second.txt", "2");
+    WriteFile("third.txt", "3");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Path("first.nib")), QUrl::fromLocalFile(Path("second.txt")),
+                  QUrl::fromLocalFile(Path("third.txt"))});
+    for (QWidget* target : {static_cast<QWidget*>(Form.get()), Form->RE->viewport()}) {
+        Form->NewNotebook();
+        const QPoint pos(20, 20);
+        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        Idle();
+        EXPECT_EQ(Notebook().FileName, StdPath("first.nib"));
+        EXPECT_EQ(Names(), "A;.A1;B;");
+        // The editor took no text from the drop.
+        EXPECT_EQ(EditorText(), "alpha");
+    }
+}
+
+TEST_F(TLumkoFileTest, OpenRequestsOpenOtherFilesOnly) {
+    WriteSampleNib("sample.nib");
+    Form->OpenFile(Path("sample.nib"));
+    Form->RE->setFocus();
+    Type(QStringLiteral("changed "));
+    // The open file: nothing happens, not even the question.
+    emit Form->OpenServer->openRequested(Path("sample.nib"));
+    Idle();
+    EXPECT_TRUE(Questions.Asked.empty());
+    EXPECT_EQ(EditorText(), "changed alpha");
+
+    WriteFile("other.txt", "other");
+    Questions.Buttons = {IDNO};
+    emit Form->OpenServer->openRequested(Path("other.txt"));
+    Idle();
+    EXPECT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_EQ(Notebook().FileName, StdPath("other.txt"));
+    EXPECT_EQ(EditorText(), "other");
+}
+
+TEST_F(TLumkoFileTest, OpenRequestsWaitForTheRunningCommand) {
+    WriteFile("later.txt", "later");
+    ASSERT_TRUE(Form->OpenServer->Listening());
+    QSignalSpy arrived(Form->OpenServer, &TOpenRequestServer::openRequested);
+    Dispatch([&] {
+        std::string error;
+        ASSERT_TRUE(SendOpenRequest(StdPath("later.txt"), &error)) << error;
+        // The request arrives while this command runs; it must not replace the notebook now.
+        ASSERT_TRUE(arrived.wait());
+        EXPECT_EQ(Notebook().FileName, "(No Name)");
+    });
+    // Once the loop is idle again the request is served.
+    QSignalSpy replaced(Form->Model, &QAbstractItemModel::rowsInserted);
+    EXPECT_TRUE(replaced.wait());
+    EXPECT_EQ(Notebook().FileName, StdPath("later.txt"));
+    EXPECT_EQ(EditorText(), "later");
+}
+
+TEST_F(TLumkoFileTest, ASettingsFileThatCannotBeWrittenDoesNotSpoilTheOpen) {
+    // Settings below a plain file: every write to them fails.
+    WriteFile("plain", "x");
+    FreeRegFile();
+    qputenv("LUMKO_SETTINGS", QFile::encodeName(Path("plain") + "/lumko.reg"));
+    CreateRegFile();
+    WriteFile("notes.txt", "text");
+    Questions.Buttons = {IDOK};
+    Form->OpenFile(Path("notes.txt"));
+    EXPECT_EQ(Notebook().FileName, StdPath("notes.txt"));
+    EXPECT_EQ(EditorText(), "text");
+    EXPECT_TRUE(Questions.Asked.empty()); // told once the open is done
+    Idle();
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_TRUE(Questions.LastText().contains(Path("plain"))) << Questions.LastText().toStdString();
+    EXPECT_FALSE(Notebook().Modified());
+}
