@@ -9,15 +9,15 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
 
 #include <chrono>
 #include <cstdlib>
-#include <malloc.h>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 
 #include "core/FileIO.h"
@@ -37,7 +37,8 @@ double Seconds(TClock::time_point from) {
 
 std::string TempDir() {
     static std::string dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lumko-uibench-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "lumko-uibench-XXXXXX").string();
         return std::string(mkdtemp(tmpl.data()));
     }();
     return dir;
@@ -64,7 +65,9 @@ std::string MakeNotebook(const std::string& name, int count, size_t textSize) {
 
 // The core alone: the file read and parsed, the tree built, no window.
 // Both sides of a comparison start from cold pages, not from what the allocator kept.
-void ColdHeap() { malloc_trim(0); }
+void ColdHeap() {
+    malloc_trim(0);
+}
 
 double CoreLoad(const std::string& path) {
     ColdHeap();

@@ -63,8 +63,9 @@ static QString NameText(const std::string& bytes, TCodePage cp) {
 
 void TLumkoForm::CreateNaviActions() {
     TActionList& a = *FActions;
-    TSectionTree& tree = Notebook.Tree();
-    const auto usable = [this, &tree] { return TreeUsable() && tree.Selected(); };
+    // The notebook, and so its tree, lives as long as the window and its actions.
+    TSectionTree* const tree = &Notebook.Tree();
+    const auto usable = [this, tree] { return TreeUsable() && tree->Selected(); };
 
     a.Add(QStringLiteral("NaviNewSection"), QStringLiteral("In the end"), QKeySequence(Qt::Key_F5),
           {}, [this] { AddSection(PlaceAtEnd); })
@@ -80,34 +81,34 @@ void TLumkoForm::CreateNaviActions() {
 
     a.Add(
         QStringLiteral("NaviRename"), QStringLiteral("Rename"), QKeySequence(Qt::Key_F2), {},
-        [&tree] { tree.BeginEdit(tree.Selected()); }, usable);
+        [tree] { tree->BeginEdit(tree->Selected()); }, usable);
     a.Add(
          QStringLiteral("NaviDelete"), QStringLiteral("Delete"), QKeySequence(Qt::Key_F8), {},
-         [&tree] { tree.Delete(tree.Selected()); },
-         [this, &tree] {
-             return TreeUsable() && focusWidget() == TV && tree.Selected() && !TV->IsEditing();
+         [tree] { tree->Delete(tree->Selected()); },
+         [this, tree] {
+             return TreeUsable() && focusWidget() == TV && tree->Selected() && !TV->IsEditing();
          })
         ->setIcon(LumkoIcon("edit-delete", "section-delete.svg"));
     a.Add(
         QStringLiteral("NaviECNode"), QStringLiteral("Expand/Collapse node"),
         QKeySequence(Qt::Key_F4), {},
-        [&tree] {
-            TTreeNode* s = tree.Selected();
-            tree.SetExpanded(s, !s->Expanded());
+        [tree] {
+            TTreeNode* s = tree->Selected();
+            tree->SetExpanded(s, !s->Expanded());
         },
-        [usable, &tree] { return usable() && tree.Selected()->HasChildren(); });
+        [usable, tree] { return usable() && tree->Selected()->HasChildren(); });
     TAction* ecTree = a.Add(
         QStringLiteral("NaviECTree"), QStringLiteral("Expand/Collapse tree"),
         QKeySequence(Qt::CTRL | Qt::Key_F4), {},
-        [this, &tree] {
+        [this, tree] {
             const bool expand = Action(QStringLiteral("NaviECTree"))->isChecked();
             // Closing a branch that holds the selection moves it to the branch, as a tree
             // control does; the section shown is then one the user can see.
             if (!expand)
-                while (tree.Selected() && tree.Selected()->Parent())
-                    tree.Select(tree.Selected()->Parent());
-            tree.SetExpandedAll(expand);
-            TV->scrollTo(Model->IndexFromNode(tree.Selected()));
+                while (tree->Selected() && tree->Selected()->Parent())
+                    tree->Select(tree->Selected()->Parent());
+            tree->SetExpandedAll(expand);
+            TV->scrollTo(Model->IndexFromNode(tree->Selected()));
         },
         usable);
     ecTree->setCheckable(true);
@@ -120,26 +121,25 @@ void TLumkoForm::CreateNaviActions() {
         a.Add(QString::fromLatin1(name), QString::fromLatin1(caption), key, {})->setVisible(false);
     Action(QStringLiteral("NaviFind"))->setIcon(LumkoIcon("edit-find", "section-find.svg"));
 
-    a.Add(QStringLiteral("NameCopy"), QStringLiteral("Copy name"), {}, {}, [this, &tree] {
-        if (TTreeNode* s = tree.Selected())
+    a.Add(QStringLiteral("NameCopy"), QStringLiteral("Copy name"), {}, {}, [this, tree] {
+        if (TTreeNode* s = tree->Selected())
             QGuiApplication::clipboard()->setText(NameText(s->Text(), Notebook.CodePage));
     });
-    a.Add(QStringLiteral("NameCopyPath"), QStringLiteral("Copy path"), {}, {}, [this, &tree] {
-        if (TTreeNode* s = tree.Selected())
+    a.Add(QStringLiteral("NameCopyPath"), QStringLiteral("Copy path"), {}, {}, [this, tree] {
+        if (TTreeNode* s = tree->Selected())
             QGuiApplication::clipboard()->setText(NameText(SectionPath(s), Notebook.CodePage));
     });
-    a.Add(QStringLiteral("NameByClip"), QStringLiteral("Name by clipboard"), {}, {}, [this, &tree] {
-        TTreeNode* s = tree.Selected();
+    a.Add(QStringLiteral("NameByClip"), QStringLiteral("Name by clipboard"), {}, {}, [this, tree] {
+        TTreeNode* s = tree->Selected();
         const QString text = QGuiApplication::clipboard()->text();
         if (s && !text.isEmpty())
             RenameSection(s, text);
     });
-    a.Add(QStringLiteral("NameByTime"), QStringLiteral("Name by date&&time"), {}, {},
-          [this, &tree] {
-              if (TTreeNode* s = tree.Selected())
-                  RenameSection(s, QString::fromStdString(FormatDateTime("ddddd", Notebook.Now(),
-                                                                         Notebook.FormatSettings)));
-          });
+    a.Add(QStringLiteral("NameByTime"), QStringLiteral("Name by date&&time"), {}, {}, [this, tree] {
+        if (TTreeNode* s = tree->Selected())
+            RenameSection(s, QString::fromStdString(
+                                 FormatDateTime("ddddd", Notebook.Now(), Notebook.FormatSettings)));
+    });
 
     TAction* buttons = a.Add(QStringLiteral("NationToolBar"), QStringLiteral("Navigation buttons"),
                              {}, {}, [this] { ToolBarN->setVisible(ToolBarN->isHidden()); });

@@ -65,6 +65,9 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
 
 TLumkoForm::~TLumkoForm() {
     FormDestroy();
+    // No rule may run once the widgets it looks at start to go.
+    delete FActions;
+    FActions = nullptr;
     // The widgets that show the notebook go before it.
     Notebook.SetView(nullptr);
     Notebook.SetEditor(nullptr);
@@ -185,7 +188,7 @@ void TLumkoForm::CreateMenus() {
     auto act = [this](const char* name) { return Action(QString::fromLatin1(name)); };
     QMenuBar* bar = menuBar();
 
-    FileMenu = NewMenu(QStringLiteral("File"), this);
+    FileMenu = NewMenu(QStringLiteral("&File"), this);
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->addAction(act("FileNew"));
     FileMenu->addAction(act("FileOpen"));
@@ -202,7 +205,7 @@ void TLumkoForm::CreateMenus() {
     FileMenu->addAction(act("ExitMenu"));
     bar->addMenu(FileMenu);
 
-    NaviMenu = NewMenu(QStringLiteral("Navigator"), this);
+    NaviMenu = NewMenu(QStringLiteral("&Navigator"), this);
     NaviMenu->setObjectName(QStringLiteral("NaviMenu"));
     NaviAddMenu = NewMenu(QStringLiteral("Add section"), NaviMenu);
     NaviAddMenu->setObjectName(QStringLiteral("NaviAddMenu"));
@@ -227,24 +230,24 @@ void TLumkoForm::CreateMenus() {
     NaviMenu->addAction(act("NaviCreateList"));
     bar->addMenu(NaviMenu);
 
-    EditorMenu = NewMenu(QStringLiteral("Editor"), this);
+    EditorMenu = NewMenu(QStringLiteral("&Editor"), this);
     EditorMenu->setObjectName(QStringLiteral("EditorMenu"));
     bar->addMenu(EditorMenu);
 
-    ViewMenu = NewMenu(QStringLiteral("View"), this);
+    ViewMenu = NewMenu(QStringLiteral("&View"), this);
     ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
     ViewMenu->addAction(act("ViewStatus"));
     ViewMenu->addSeparator();
     ViewMenu->addAction(act("ViewNavi"));
     bar->addMenu(ViewMenu);
 
-    FavoriteMenu = NewMenu(QStringLiteral("Favorite"), this);
+    FavoriteMenu = NewMenu(QStringLiteral("F&avorite"), this);
     FavoriteMenu->setObjectName(QStringLiteral("FavoriteMenu"));
     bar->addMenu(FavoriteMenu);
-    ServiceMenu = NewMenu(QStringLiteral("Service"), this);
+    ServiceMenu = NewMenu(QStringLiteral("&Service"), this);
     ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
     bar->addMenu(ServiceMenu);
-    HelpMenu = NewMenu(QStringLiteral("?"), this);
+    HelpMenu = NewMenu(QStringLiteral("&?"), this);
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
     bar->addMenu(HelpMenu);
 
@@ -385,8 +388,11 @@ void TLumkoForm::WMDropFiles(const QStringList& fileNames) {
     // Only the first file counts; a name that is no local file cannot be opened.
     if (fileNames.isEmpty() || fileNames.first().isEmpty())
         return;
+    // Opened once the drop is over, so the program the files came from is not kept waiting
+    // by a question.
     const QString name = fileNames.first();
-    Dispatch([&] { OpenFile(name); });
+    QMetaObject::invokeMethod(
+        this, [this, name] { Dispatch([&] { OpenFile(name); }); }, Qt::QueuedConnection);
 }
 
 void TLumkoForm::WMOpenFile(const QString& fileName) {

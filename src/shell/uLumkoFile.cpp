@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/Lifecycle.h"
+#include "core/NibFormat.h"
 #include "core/uSection.h"
 #include "core/uUtils.h"
 #include "editor/EditorAdapter.h"
@@ -121,10 +122,11 @@ void TLumkoForm::OpenFile(const QString& fileName) {
         throw ELumkoError(FormatStr(MsgCannotOpen, path.c_str()));
     const TOpenKind kind = OpenKindOf(path);
     if (kind == TOpenKind::Notebook) {
-        // Read before asking: a file that cannot be read costs no question and changes nothing.
-        const std::string image = ReadWholeFile(path);
+        // Read and checked before asking: a file that cannot be read or is not a notebook
+        // costs no question and changes nothing.
+        TNibFile file = ReadNibFile(path, Notebook.CodePage);
         QuerySave();
-        Notebook.LoadImage(image);
+        Notebook.LoadParsed(std::move(file));
         Notebook.SetModified(false);
     } else {
         ImportText(fileName);

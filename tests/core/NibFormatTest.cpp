@@ -26,8 +26,8 @@ std::string Le(uint32_t v) {
 // A file image from its header text, outline text and section blocks.
 std::string Nib(const std::string& header, const std::string& outline,
                 const std::vector<std::string>& blocks) {
-    std::string s = "NIB\x01" + Le(uint32_t(header.size())) + header +
-                    Le(uint32_t(outline.size())) + outline;
+    std::string s =
+        "NIB\x01" + Le(uint32_t(header.size())) + header + Le(uint32_t(outline.size())) + outline;
     for (const std::string& b : blocks)
         s += Le(uint32_t(b.size())) + b;
     return s;
@@ -155,8 +155,11 @@ TEST(NibFormat, HeaderLineBreaksSplitIntoLines) {
 TEST(NibFormat, NamesTheOutlineCannotCarryAreMadeSafe) {
     TNotebookFixture f;
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"two\r\nlines", "two lines"}, {"lf\nonly", "lf only"}, {"  \tindented", "indented"},
-        {std::string("nul\0byte", 8), "nul byte"},      {"plain", "plain"},
+        {"two\r\nlines", "two lines"},
+        {"lf\nonly", "lf only"},
+        {"  \tindented", "indented"},
+        {std::string("nul\0byte", 8), "nul byte"},
+        {"plain", "plain"},
     };
     TTreeNode* parent = f.Tree().AddRoot("root");
     for (const auto& [name, expected] : names) {
@@ -182,7 +185,9 @@ TEST(NibFormat, RoundTripKeepsNamesLevelsOrderAndTexts) {
     f.Tree().AddChild(b, "C");
     f.Tree().AddRoot("D");
     int i = 0;
-    f.Tree().ForEach([&](TTreeNode* n) { f.Section(n).Content = std::string(size_t(i++) * 1000, 'z') + "\r\n"; });
+    f.Tree().ForEach([&](TTreeNode* n) {
+        f.Section(n).Content = std::string(size_t(i++) * 1000, 'z') + "\r\n";
+    });
     f.Notebook.InfoList.SetValue("Author", "me");
     const std::string image = f.Notebook.BuildImage();
     TNotebookFixture g;

@@ -89,6 +89,19 @@ TEST_F(TLumkoFileTest, QuestionNamesTheFileAndYesSavesIntoIt) {
     EXPECT_EQ(Notebook().FileName, "(No Name)");
 }
 
+TEST_F(TLumkoFileTest, CancellingTheSaveAsThatYesOpenedCancelsTheOpen) {
+    WriteSampleNib("sample.nib");
+    AddNamed("B");
+    Questions.FileNames = {Path("sample.nib"), QString()};
+    Questions.Buttons = {IDYES};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Questions.Asked.size(), 3u);
+    EXPECT_EQ(Questions.Asked[2].Kind, TScriptedQuestions::TKind::SaveFile);
+    EXPECT_EQ(Names(), "(No Name);B;");
+    EXPECT_EQ(Notebook().FileName, "(No Name)");
+    EXPECT_TRUE(Notebook().Modified());
+}
+
 TEST_F(TLumkoFileTest, OpenReadsANotebook) {
     WriteSampleNib("sample.nib", "T");
     Questions.FileNames = {Path("sample.nib")};

@@ -79,7 +79,7 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     for (QAction* a : Form->menuBar()->actions())
         if (a->isVisible())
             bar << a->text();
-    EXPECT_EQ(bar, QStringList({"File", "Navigator", "View"}));
+    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&View"})) << "with Alt access keys";
     // A feature that fills one makes it appear.
     Form->EditorMenu->addAction(Form->Action("EditorExit"));
     Idle();
