@@ -1,12 +1,15 @@
 // Arbitrary bytes as a notebook file: whatever the reader accepts must load into a notebook
 // that holds exactly the parsed items, and the image the notebook writes must parse back to
-// the same items and come out of a second load and write byte for byte.
+// the same items and come out of a second load and write byte for byte. The streaming file
+// reader must agree with the image parser on every input, errors included.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/Errors.h"
 #include "core/InfoList.h"
@@ -38,14 +41,58 @@ static void RequireSame(const TNotebook& notebook, const TNibData& data, const c
     Require(header.Lines == notebook.InfoList.Lines, what);
 }
 
+// The image as a file that needs no disk.
+class TMemFile {
+public:
+    explicit TMemFile(std::string_view image) : Fd(memfd_create("fuzz-nib", MFD_CLOEXEC)) {
+        Require(Fd >= 0, "memfd_create failed");
+        for (size_t done = 0; done < image.size();) {
+            const ssize_t n = write(Fd, image.data() + done, image.size() - done);
+            Require(n > 0, "writing the memory file failed");
+            done += static_cast<size_t>(n);
+        }
+        Path = "/proc/self/fd/" + std::to_string(Fd);
+    }
+    ~TMemFile() { close(Fd); }
+    TMemFile(const TMemFile&) = delete;
+    TMemFile& operator=(const TMemFile&) = delete;
+    int Fd;
+    std::string Path;
+};
+
+static void RequireFileReadsAlike(std::string_view image, const TNibData* parsed,
+                                  const std::string& parseError) {
+    const TMemFile file(image);
+    TNibFile read;
+    try {
+        read = ReadNibFile(file.Path);
+    } catch (const ELumkoError& e) {
+        Require(!parsed && parseError == e.what(), "the file reader fails otherwise");
+        return;
+    }
+    Require(parsed != nullptr, "the file reader accepts a file the parser refuses");
+    Require(read.Header == parsed->Header, "the file reader gives another header");
+    Require(read.Names.size() == parsed->Items.size() && read.Levels.size() == read.Names.size() &&
+                read.Contents.size() == read.Names.size(),
+            "the file reader gives another number of sections");
+    for (size_t i = 0; i < read.Names.size(); ++i) {
+        const TNibItem& item = parsed->Items[i];
+        Require(read.Levels[i] == item.Level && read.Names[i] == item.Name &&
+                    read.Contents[i] == item.Content,
+                "the file reader gives another section");
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::string_view image(reinterpret_cast<const char*>(bytes), size);
     TNibData parsed;
     try {
         parsed = ParseNib(image);
-    } catch (const ELumkoError&) {
+    } catch (const ELumkoError& e) {
+        RequireFileReadsAlike(image, nullptr, e.what());
         return 0;
     }
+    RequireFileReadsAlike(image, &parsed, std::string());
     try {
         TNotebook notebook;
         notebook.LoadImage(image);

@@ -144,7 +144,7 @@ static size_t AsciiRun(const char* p, size_t n) {
     return i;
 }
 
-static void AppendUtf8(std::string& out, char32_t ch) {
+void AppendUtf8(std::string& out, char32_t ch) {
     if (ch < 0x80) {
         out += static_cast<char>(ch);
     } else if (ch < 0x800) {

@@ -44,6 +44,8 @@ TEncoded EncodeUtf16(std::u16string_view text, TCodePage cp);
 TEncoded EncodeUtf8(std::string_view utf8, TCodePage cp);
 // Strict: no overlong forms, no surrogates, nothing past U+10FFFF, no truncated sequence.
 bool IsValidUtf8(std::string_view bytes);
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t ch);
 
 // Byte for byte from one page to another; the result always has the input's length.
 TEncoded Recode(std::string_view bytes, TCodePage from, TCodePage to);

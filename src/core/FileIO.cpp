@@ -36,8 +36,9 @@ public:
 
 } // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+int OpenFileForReading(const std::string& path, uint64_t& size) {
+    // Non-blocking, so that a FIFO without a writer cannot hang the open.
+    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Fd < 0)
         throw ELumkoError(OpenError(path, errno));
     struct stat st {};
@@ -45,8 +46,21 @@ std::string ReadWholeFile(const std::string& path) {
         throw ELumkoError(OpenError(path, errno));
     if (S_ISDIR(st.st_mode))
         throw ELumkoError(OpenError(path, EISDIR));
+    if (!S_ISREG(st.st_mode))
+        throw ELumkoError(
+            FormatStr("Cannot open file \"%s\". It is not a regular file", path.c_str()));
+    const int flags = ::fcntl(fd.Fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw ELumkoError(OpenError(path, errno));
+    size = static_cast<uint64_t>(st.st_size);
+    return fd.Release();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    uint64_t size = 0;
+    TFd fd(OpenFileForReading(path, size));
     std::string data;
-    data.resize(static_cast<size_t>(st.st_size));
+    data.resize(static_cast<size_t>(size));
     size_t done = 0;
     char extra[4096];
     for (;;) {

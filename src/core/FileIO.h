@@ -1,6 +1,7 @@
 // Whole-file reads and atomic whole-file writes, with the user-facing messages.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,10 @@
 // Receives a file's bytes piece by piece.
 using TByteSink = std::function<void(std::string_view)>;
 
+// Opens a regular file for reading; a FIFO, device or folder is refused without blocking.
+// Returns the descriptor (the caller closes it) and the file's size; ELumkoError
+// "Cannot open file "<path>". <reason>" on failure.
+int OpenFileForReading(const std::string& path, uint64_t& size);
 // Reads the whole file; ELumkoError "Cannot open file "<path>". <reason>" on failure.
 std::string ReadWholeFile(const std::string& path);
 // Writes data to a temporary file in the target's folder, flushes it to disk and renames it

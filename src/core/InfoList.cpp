@@ -1,19 +1,36 @@
 #include "core/InfoList.h"
 
 #include <algorithm>
+#include <array>
+
+#include "core/CodePage.h"
 
 namespace {
 
-// Keys are compared without regard to case: ASCII letters, and the Cyrillic letters of the
-// notebook code page, whose upper and lower cases are 0x20 apart (0xA8/0xB8 for Yo).
-unsigned char FoldCase(unsigned char c) {
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned char>(c - 0x20);
-    if (c >= 0xE0)
-        return static_cast<unsigned char>(c - 0x20);
-    if (c == 0xB8)
-        return 0xA8;
+// Keys are compared without regard to case as letters of the notebook code page, Windows-1251:
+// ASCII and every Cyrillic letter of the page (Ukrainian, Belarusian and Serbian ones too).
+// The program's own keys are ASCII, which folds alike in every page.
+char32_t LowerLetter(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0x0410 && c <= 0x042F))
+        return c + 0x20;
+    if (c >= 0x0400 && c <= 0x040F)
+        return c + 0x50;
+    if (c == 0x0490)
+        return 0x0491;
     return c;
+}
+
+unsigned char FoldCase(unsigned char c) {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (size_t b = 0; b < t.size(); ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            const char32_t lower = LowerLetter(ByteToUnicode(byte, TCodePage::Win1251));
+            t[b] = UnicodeToByte(lower, TCodePage::Win1251).value_or(byte);
+        }
+        return t;
+    }();
+    return table[c];
 }
 
 bool SameKey(std::string_view a, std::string_view b) {

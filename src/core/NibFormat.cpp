@@ -9,6 +9,7 @@
 
 #include "core/Errors.h"
 #include "core/InfoList.h"
+#include "core/Notebook.h"
 #include "core/SectionTree.h"
 #include "core/uSection.h"
 
@@ -36,17 +37,24 @@ public:
     }
 
     void Skip(size_t n) { FPos += n; }
+    size_t Left() const { return FImage.size() - FPos; }
 
 private:
     std::string_view FImage;
     size_t FPos = 0;
 };
 
-void ParseOutline(std::string_view outline, TCodePage codePage, std::vector<TNibItem>& items) {
+// maxItems is how many section blocks the rest of the file could hold: more lines than that
+// make the file invalid and are not kept, so that a file of line breaks cannot make the reader
+// allocate many times its size. The lines are still checked to the end, so that a bad level is
+// reported as it would be otherwise.
+void ParseOutline(std::string_view outline, TCodePage codePage, std::vector<TNibItem>& items,
+                  uint64_t maxItems) {
     const size_t nul = outline.find('\0');
     if (nul != std::string_view::npos)
         outline = outline.substr(0, nul);
     int previous = 0;
+    bool first = true, tooMany = false;
     size_t pos = 0;
     while (pos < outline.size()) {
         size_t end = outline.find_first_of("\r\n", pos);
@@ -65,15 +73,21 @@ void ParseOutline(std::string_view outline, TCodePage codePage, std::vector<TNib
                               ? std::numeric_limits<int>::max()
                               : static_cast<int>(indent);
         int depth = 0;
-        if (!items.empty()) {
+        if (!first) {
             if (level > previous + 1)
                 throw ELumkoError(
                     FormatStr(MsgInvalidLevel, level, DecodeToUtf8(name, codePage).c_str()));
             depth = level;
         }
-        items.push_back({depth, name, {}});
+        first = false;
+        if (items.size() < maxItems)
+            items.push_back({depth, name, {}});
+        else
+            tooMany = true;
         previous = depth;
     }
+    if (tooMany)
+        throw ELumkoError(MsgInvalidStructure);
 }
 
 uint32_t GetLength(const unsigned char* p) {
@@ -85,15 +99,7 @@ uint32_t GetLength(const unsigned char* p) {
 class TFileReader {
 public:
     explicit TFileReader(const std::string& path) : FPath(path) {
-        FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (FFd < 0)
-            Fail(errno);
-        struct stat st {};
-        if (::fstat(FFd, &st) != 0)
-            Fail(errno);
-        if (S_ISDIR(st.st_mode))
-            Fail(EISDIR);
-        FLeft = static_cast<uint64_t>(st.st_size);
+        FFd = OpenFileForReading(path, FLeft);
     }
     ~TFileReader() {
         if (FFd >= 0)
@@ -215,7 +221,8 @@ TNibData ParseNib(std::string_view image, TCodePage codePage) {
     reader.Skip(4);
     TNibData data;
     data.Header = reader.Block();
-    ParseOutline(reader.Block(), codePage, data.Items);
+    const std::string_view outline = reader.Block();
+    ParseOutline(outline, codePage, data.Items, reader.Left() / 4);
     for (TNibItem& item : data.Items)
         item.Content = reader.Block();
     return data;
@@ -252,7 +259,7 @@ TNibFile ReadNibFile(const std::string& path, TCodePage codePage) {
     std::string outline;
     reader.Block(outline);
     std::vector<TNibItem> items;
-    ParseOutline(outline, codePage, items);
+    ParseOutline(outline, codePage, items, reader.Left() / 4);
     file.Levels.reserve(items.size());
     file.Names.reserve(items.size());
     for (const TNibItem& item : items) {
@@ -275,7 +282,12 @@ std::string BuildOutline(const TSectionTree& tree) {
     std::string out;
     ForEachWithLevel(tree, [&](TTreeNode* node, int level) {
         out.append(static_cast<size_t>(level), '\t');
+        const size_t start = out.size();
         AppendOutlineName(out, node->Text());
+        // An empty line reads back as "(No Name)": write what will be read, so that the file
+        // comes out of a read and a write unchanged.
+        if (out.size() == start)
+            out += NoName;
         out += "\r\n";
     });
     return out;

@@ -50,7 +50,8 @@ TNibFile ReadNibFile(const std::string& path, TCodePage codePage = TCodePage::Wi
 // The outline line for a name: line breaks become blanks and leading blanks and TABs are
 // dropped, so every name survives a round trip.
 std::string OutlineName(std::string_view name);
-// The outline of a tree: per node, level TABs, its name (as OutlineName gives), CR LF.
+// The outline of a tree: per node, level TABs, its name (as OutlineName gives, "(No Name)" when
+// that is empty), CR LF.
 std::string BuildOutline(const TSectionTree& tree);
 // The file of header, tree and the sections' contents, piece by piece.
 void WriteNib(const TInfoList& header, const TSectionTree& tree, const TByteSink& sink);

@@ -12,6 +12,7 @@
 #include "core/CodePage.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/Lifecycle.h"
 #include "core/Notebook.h"
 #include "core/OpenRequest.h"
 #include "core/uSection.h"
@@ -85,22 +86,6 @@ static std::unique_ptr<TNotebook> ReadNotebook(const std::string& path, TCodePag
     return notebook;
 }
 
-// Section texts end lines with CR LF; a lone CR or LF also ends a line, as in the editor.
-static std::string ToLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
-            continue;
-        }
-        out += '\n';
-        if (i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-    }
-    return out;
-}
-
 static int32_t ParseIndex(const std::string& text) {
     int32_t index = 0;
     const char* end = text.data() + text.size();
@@ -121,7 +106,7 @@ static void CatSection(const TNibCommand& cmd, std::ostream& out) {
                                     index, count, count == 1 ? "section" : "sections"));
     const std::string& content = notebook->Tree().NodeAt(index)->Data()->Content;
     if (cmd.Utf8)
-        out << ToLf(DecodeToUtf8(content, cmd.CodePage));
+        out << TextToLf(DecodeToUtf8(content, cmd.CodePage));
     else
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }

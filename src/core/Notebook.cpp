@@ -154,6 +154,8 @@ template <class F> void TNotebook::Replace(std::string_view header, size_t count
     try {
         FTree.BeginReset();
         FTree.Clear();
+        // Deletions while loading forget nothing: the history would point at freed sections.
+        ClearHistory();
         InfoList.SetText(header);
         std::vector<TTreeNode*> path;
         for (size_t i = 0; i < count; ++i) {
@@ -169,6 +171,8 @@ template <class F> void TNotebook::Replace(std::string_view header, size_t count
         }
         FTree.EndReset();
     } catch (...) {
+        // Also when the clear itself failed half-way.
+        ClearHistory();
         FTree.EndReset();
         EndBusy();
         throw;

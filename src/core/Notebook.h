@@ -80,6 +80,8 @@ public:
     void SaveNotebook(const std::string& fileName);
     // Replaces the notebook by the one in fileName. The file is parsed completely first: a
     // file that cannot be read leaves the notebook, its header and its history untouched.
+    // Once the old sections are gone the history is emptied, since it would name freed ones;
+    // it then holds the first section, selected after the read.
     void LoadNotebook(const std::string& fileName);
     // Replaces the notebook by the one in a file image.
     void LoadImage(std::string_view image);

@@ -7,11 +7,12 @@
 #include "core/SectionTree.h"
 
 TSection* TSection::Create(TSectionTree& tree, TTreeNode* node, bool select, bool rename) {
-    if (node->Text().empty())
-        tree.SetText(node, NoName);
+    // Attached before anything that may fail, so that no node is ever without its section.
     auto owned = std::make_unique<TSection>(node);
     TSection* section = owned.get();
     node->SetData(std::move(owned));
+    if (node->Text().empty())
+        tree.SetText(node, NoName);
     if (select)
         tree.Select(node);
     if (rename)

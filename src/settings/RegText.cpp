@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/CodePage.h"
 #include "core/Errors.h"
 
 static const char RootKey[] = "HKEY_CURRENT_USER\\Software\\Lumko";
@@ -164,24 +165,6 @@ static bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& Out) {
         if (s[pos] != ',')
             return false;
         ++pos;
-    }
-}
-
-static void AppendUtf8(std::string& Out, uint32_t c) {
-    if (c < 0x80) {
-        Out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        Out += static_cast<char>(0xC0 | (c >> 6));
-        Out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        Out += static_cast<char>(0xE0 | (c >> 12));
-        Out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        Out += static_cast<char>(0xF0 | (c >> 18));
-        Out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 

@@ -21,8 +21,32 @@ TEST(InfoList, KeysIgnoreCaseAndTheSettingRuleHolds) {
     EXPECT_EQ(list.TextSize(), list.Text().size());
 }
 
-TEST(InfoList, CyrillicKeysFoldCase) {
-    TInfoList list;
-    list.SetText("\xC8\xEC\xFF=1"); // Имя
-    EXPECT_EQ(list.Value("\xE8\xEC\xFF"), "1");
+TEST(InfoList, KeysFoldCaseAsLettersOfTheCodePage) {
+    const struct {
+        const char* Key;
+        const char* Asked;
+        bool Same;
+    } cases[] = {
+        {"\xC8\xEC\xFF", "\xE8\xEC\xFF", true}, // Имя, имя
+        {"\xDF", "\xFF", true},                 // Я, я
+        {"\xA8", "\xB8", true},                 // Ё, ё
+        {"\xB2", "\xB3", true},                 // І, і
+        {"\xA5", "\xB4", true},                 // Ґ, ґ
+        {"\xA1", "\xA2", true},                 // Ў, ў
+        {"\xAA", "\xBA", true},                 // Є, є
+        {"\x80", "\x90", true},                 // Ђ, ђ
+        {"\x8A", "\x9A", true},                 // Љ, љ
+        {"\xC0", "\xA0", false},                // А, no-break space
+        {"\xD7", "\xF7", true},                 // Ч, ч
+        {"@", "`", false},
+        {"[", "{", false},
+        {"\xB5", "\x95", false}, // µ, bullet
+    };
+    for (const auto& c : cases) {
+        TInfoList list;
+        list.SetText(std::string(c.Key) + "=1");
+        EXPECT_EQ(list.Value(c.Asked), c.Same ? "1" : "") << c.Key << " " << c.Asked;
+        list.SetValue(c.Asked, "2");
+        EXPECT_EQ(list.Lines.size(), c.Same ? 1u : 2u) << c.Key << " " << c.Asked;
+    }
 }

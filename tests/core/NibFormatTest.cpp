@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "NotebookFixture.h"
 #include "core/Errors.h"
@@ -83,6 +84,9 @@ TEST(NibFormat, ReadErrorsLeaveTheOpenNotebookAsItWas) {
         {Example.substr(0, 33), "Invalid file structure"},
         {Nib("", "A\r\n\t\tB\r\n", {"", ""}), "Invalid level (2) for item \"B\""},
         {Nib("", "A\r\n\t\t\xC0\r\n", {"", ""}), "Invalid level (2) for item \"\xD0\x90\""},
+        // More lines than the file holds blocks for; a bad level further on is still named.
+        {Nib("", std::string(5000, '\n'), {""}), "Invalid file structure"},
+        {Nib("", "A\r\nB\r\nC\r\n\t\tD\r\n", {""}), "Invalid level (2) for item \"D\""},
     };
     TTempDir dir;
     const std::string path = dir.File("bad.nib");
@@ -155,11 +159,9 @@ TEST(NibFormat, HeaderLineBreaksSplitIntoLines) {
 TEST(NibFormat, NamesTheOutlineCannotCarryAreMadeSafe) {
     TNotebookFixture f;
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"two\r\nlines", "two lines"},
-        {"lf\nonly", "lf only"},
-        {"  \tindented", "indented"},
-        {std::string("nul\0byte", 8), "nul byte"},
-        {"plain", "plain"},
+        {"two\r\nlines", "two lines"}, {"lf\nonly", "lf only"},
+        {"  \tindented", "indented"},  {std::string("nul\0byte", 8), "nul byte"},
+        {" \r\n", "(No Name)"},        {"plain", "plain"},
     };
     TTreeNode* parent = f.Tree().AddRoot("root");
     for (const auto& [name, expected] : names) {
@@ -175,6 +177,7 @@ TEST(NibFormat, NamesTheOutlineCannotCarryAreMadeSafe) {
         EXPECT_EQ(n->Text(), names[i].second);
         EXPECT_EQ(g.Section(n).Content, "text of " + names[i].second);
     }
+    EXPECT_EQ(g.Notebook.BuildImage(), f.Notebook.BuildImage()) << "the file reads back as written";
 }
 
 TEST(NibFormat, RoundTripKeepsNamesLevelsOrderAndTexts) {
@@ -228,6 +231,62 @@ TEST(NibFormat, SaveStampsOnlyItsOwnOrANewFile) {
     EXPECT_EQ(ReadWholeFile(other), ReadWholeFile(own));
     EXPECT_FALSE(f.Notebook.Loading);
     EXPECT_EQ(f.Notebook.AddMode, 3);
+}
+
+TEST(NibFormat, AnUnnamedNotebookSavedOverAFileKeepsItsCreationStamp) {
+    TTempDir dir;
+    const std::string path = dir.File("existing.nib");
+    WriteFile(path, Example);
+    TNotebookFixture f;
+    f.Tree().AddRoot("A");
+    f.Notebook.InfoList.SetValue("flCreate", "long ago");
+    f.Notebook.SaveNotebook(path);
+    EXPECT_EQ(f.Notebook.InfoList.Value("flCreate"), "long ago");
+    EXPECT_FALSE(f.Notebook.InfoList.Value("flWrite").empty());
+    EXPECT_EQ(f.Notebook.InfoList.Value("Activate"), "0");
+    TNotebookFixture g;
+    g.Notebook.LoadNotebook(path);
+    EXPECT_EQ(g.Notebook.InfoList.Lines, f.Notebook.InfoList.Lines);
+}
+
+TEST(NibFormat, TheFirstRootIsSelectedWhateverActivateSaysAndTheOnlyVisit) {
+    TNotebookFixture f;
+    f.Notebook.LoadImage(Example);
+    f.Notebook.BackList = {f.Tree().NodeAt(1), f.Tree().NodeAt(0)};
+    f.Notebook.ForwardList = {f.Tree().NodeAt(1)};
+    f.Notebook.LoadImage(Nib("Activate=2\r\n", "A\r\nB\r\nC\r\n", {"a", "b", "c"}));
+    EXPECT_EQ(f.Tree().Selected(), f.Tree().NodeAt(0));
+    EXPECT_EQ(f.Editor.Text, "a");
+    EXPECT_EQ(f.Notebook.BackList, std::deque<TTreeNode*>{f.Tree().NodeAt(0)})
+        << "no visit of a freed section is left";
+    EXPECT_TRUE(f.Notebook.ForwardList.empty());
+}
+
+namespace {
+
+// Fails when it is told of a changed node: a read that names an unnamed section then fails
+// half-way, after the old tree is gone.
+struct TFailingObserver : TTreeObserver {
+    void NodeChanged(TTreeNode*) override { throw ELumkoError("no more"); }
+};
+
+} // namespace
+
+TEST(NibFormat, AReadFailingHalfWayLeavesNoHistoryOfFreedSections) {
+    TNotebookFixture f;
+    f.Notebook.LoadImage(Example);
+    f.Notebook.BackList = {f.Tree().NodeAt(0), f.Tree().NodeAt(1)};
+    f.Notebook.ForwardList = {f.Tree().NodeAt(1)};
+    TFailingObserver failing;
+    f.Tree().AddObserver(&failing);
+    EXPECT_THROW(f.Notebook.LoadImage(Nib("", "A\r\n\r\n", {"", ""})), ELumkoError);
+    f.Tree().RemoveObserver(&failing);
+    EXPECT_TRUE(f.Notebook.BackList.empty());
+    EXPECT_TRUE(f.Notebook.ForwardList.empty());
+    EXPECT_FALSE(f.Notebook.Loading);
+    EXPECT_EQ(f.Notebook.AddMode, 3);
+    f.Tree().ForEach(
+        [](TTreeNode* n) { EXPECT_NE(n->Data(), nullptr) << "every node has its section"; });
 }
 
 TEST(NibFormat, SaveStoresTheEditorFirst) {
@@ -314,4 +373,20 @@ TEST(NibFormat, FileReadMatchesTheImageAcrossBufferSizes) {
     g.Notebook.LoadNotebook(dir.File("big.nib"));
     EXPECT_EQ(g.Names(), f.Names());
     EXPECT_EQ(g.Notebook.BuildImage(), image);
+}
+
+TEST(NibFormat, AFifoIsRefusedWithoutWaitingForAWriter) {
+    TTempDir dir;
+    const std::string fifo = dir.File("pipe.nib");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string message = "Cannot open file \"" + fifo + "\". It is not a regular file";
+    for (auto read : {+[](const std::string& p) { ReadNibFile(p); },
+                      +[](const std::string& p) { ReadWholeFile(p); }}) {
+        try {
+            read(fifo);
+            ADD_FAILURE() << "a FIFO was read";
+        } catch (const ELumkoError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
 }
