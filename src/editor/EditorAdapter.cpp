@@ -147,7 +147,13 @@ void TEditorAdapter::Clear() {
 }
 
 void TEditorAdapter::SetReadOnly(bool value) {
-    FEditor.setReadOnly(value);
+    FReadOnly = value;
+    FEditor.setReadOnly(FReadOnly || FDetached);
+}
+
+void TEditorAdapter::SetDetached(bool value) {
+    FDetached = value;
+    FEditor.setReadOnly(FReadOnly || FDetached);
 }
 
 int32_t TEditorAdapter::CaretLine() const {

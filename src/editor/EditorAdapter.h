@@ -51,6 +51,9 @@ public:
     void SetChangeNotify(bool attached) override { FNotify = attached; }
     void Clear() override;
     void SetReadOnly(bool value) override;
+    // Set while no section is shown: the editor then takes no text, since nothing would keep
+    // it, whatever SetReadOnly says.
+    void SetDetached(bool value);
     int32_t CaretLine() const override;
     int32_t LineStart(int32_t line) const override;
     int32_t LineCount() const override;
@@ -63,6 +66,8 @@ private:
     std::function<TCodePage()> FCodePage;
     bool FNotify = true;
     bool FLoading = false;
+    bool FReadOnly = false;
+    bool FDetached = false;
     // Stays set once the user edited, even when undo brings the document back to the state
     // that Qt counts as unmodified: the notebook may already hold parts of the change.
     bool FModified = false;

@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMetaObject>
 #include <QToolBar>
 #include <tuple>
 
@@ -17,7 +16,6 @@
 #include "navigator/SectionTreeView.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
-#include "shell/MessageBox.h"
 #include "shell/uLumko.h"
 
 // Where each new-section command puts its node; with nothing selected (an empty tree) every
@@ -179,9 +177,7 @@ void TLumkoForm::TVEdited(TTreeNode* node, const QString& newText) {
         }
     } catch (const ELumkoError& e) {
         // Reported once the tree's editor has closed, not from inside its commit.
-        const QString message = QString::fromStdString(e.what());
-        QMetaObject::invokeMethod(
-            this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
+        ShowErrorLater(QString::fromStdString(e.what()));
     }
 }
 

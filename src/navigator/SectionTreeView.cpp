@@ -1,5 +1,6 @@
 #include "navigator/SectionTreeView.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -45,6 +46,17 @@ TSectionTreeView::TSectionTreeView(TSectionModel& model, QWidget* parent)
 
 bool TSectionTreeView::IsEditing() const {
     return state() == QAbstractItemView::EditingState;
+}
+
+void TSectionTreeView::CommitEdit() {
+    if (!IsEditing())
+        return;
+    // While it is open the editor holds the focus: losing it would have closed it.
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || !viewport()->isAncestorOf(editor))
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TSectionTreeView::Run(const std::function<void()>& f) {
@@ -136,7 +148,8 @@ void TSectionTreeView::OnViewExpanded(const QModelIndex& index, bool expanded) {
 }
 
 void TSectionTreeView::OnEditRequested(const QModelIndex& index) {
-    if (!index.isValid())
+    // A hidden or disabled tree opens no editor: it would take the keys the user cannot see.
+    if (!index.isValid() || !isVisible() || !isEnabled())
         return;
     scrollTo(index);
     edit(index);

@@ -21,6 +21,8 @@ public:
     std::function<void(const std::function<void()>&)> Dispatch;
 
     bool IsEditing() const;
+    // Confirms an open name editor as leaving it would, so what was typed counts.
+    void CommitEdit();
 
 signals:
     // Both are emitted from event handlers: their slots must not throw.

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -144,7 +145,18 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* parent, const QString& ca
 }
 
 static QWidget* Owner(QWidget* parent) {
-    return parent ? parent : QApplication::activeWindow();
+    if (parent)
+        return parent;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    // Asked while another program is active (a dropped file, an open request): the box still
+    // belongs over the main window, not loose somewhere on the desktop.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+            return w;
+    return nullptr;
 }
 
 // Runs a dialog modally; false if it was destroyed meanwhile (its owner went away), in which

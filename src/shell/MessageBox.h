@@ -16,7 +16,7 @@ public:
     virtual ~TQuestionService() = default;
     // Returns the id of the button pressed (IDOK, IDCANCEL, IDYES... of core/uUtils.h). flags
     // are a button set (MB_OK...) plus at most one icon (MB_ICONHAND...). A null parent means
-    // the active window.
+    // the active window, or the main window while the program is not active.
     virtual int MessageBox(QWidget* parent, const QString& caption, const QString& text,
                            unsigned flags) = 0;
     // The chosen existing file, or an empty string when the dialog was cancelled. qtFilter is in

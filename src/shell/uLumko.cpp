@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusTipEvent>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -31,6 +32,7 @@
 #include "shell/Icons.h"
 #include "shell/LocaleFormats.h"
 #include "shell/LumkoStatusBar.h"
+#include "shell/MessageBox.h"
 #include "shell/OpenRequestServer.h"
 
 static constexpr int NavigatorWidth = 225;
@@ -145,6 +147,9 @@ void TLumkoForm::CreateWidgets() {
     FEditor = std::make_unique<TEditorAdapter>(*RE, &Notebook.CodePage);
     FEditor->OnChange = [this] { Dispatch([this] { Notebook.REChange(); }); };
     FEditor->OnSelectionChange = [this] { Dispatch([this] { UpdatePosition(); }); };
+    // Deleting ahead of the caret changes the line figures without moving it.
+    connect(RE->document(), &QTextDocument::contentsChanged, this,
+            [this] { Dispatch([this] { UpdatePosition(); }); });
     Notebook.SetEditor(FEditor.get());
 
     VSplitter->addWidget(TVPanel);
@@ -317,6 +322,11 @@ void TLumkoForm::ShowHint(const QString& text) {
     StatusBar->ShowHint(text);
 }
 
+void TLumkoForm::ShowErrorLater(const QString& message) {
+    QMetaObject::invokeMethod(
+        this, [message] { Dispatch([&] { ShowErrorBox(message); }); }, Qt::QueuedConnection);
+}
+
 bool TLumkoForm::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
         ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
@@ -448,6 +458,9 @@ void TLumkoForm::TVAddition(TTreeNode* node) {
 void TLumkoForm::TVDeletion(TTreeNode* node) {
     FLossy.erase(node);
     Notebook.TVDeletion(node);
+    // The last section is gone: text typed now would belong to none and vanish unseen.
+    if (!Notebook.Tree().Selected())
+        FEditor->SetDetached(true);
 }
 
 void TLumkoForm::TVChanging(TTreeNode* node) {
@@ -463,6 +476,8 @@ void TLumkoForm::TVChanging(TTreeNode* node) {
 }
 
 void TLumkoForm::TVChange(TTreeNode* node) {
+    if (node)
+        FEditor->SetDetached(false);
     Notebook.TVChange(node);
 }
 

@@ -52,7 +52,8 @@ public:
     // A new notebook whose one section holds the text of the file.
     void ImportText(const QString& fileName);
     // Asks about unsaved changes; Cancel (or a cancelled save) ends the caller with EAbort.
-    void QuerySave();
+    // Returns whether it saved the notebook.
+    bool QuerySave();
     void SetFileName(const std::string& name);
     void UpdateCaption();
     // Shows a section as if the user had clicked it.
@@ -137,6 +138,9 @@ private:
     QMenu* NewMenu(const QString& title, QWidget* parent);
     void HideEmptyMenus();
     void ShowHint(const QString& text);
+    // The error box, once the running operation is done; as a command of its own, so that
+    // open requests wait until it is closed.
+    void ShowErrorLater(const QString& message);
     void FormShow();
     void FormDestroy();
     void ProcessPendingOpens();

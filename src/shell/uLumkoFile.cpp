@@ -13,6 +13,7 @@
 #include "core/uSection.h"
 #include "core/uUtils.h"
 #include "editor/EditorAdapter.h"
+#include "navigator/SectionTreeView.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
@@ -73,9 +74,7 @@ void TLumkoForm::SetFileName(const std::string& name) {
         RegFile->AddRecentFile(name);
     } catch (const std::exception& e) {
         // The file is open (or saved) all the same: finish the operation, then tell.
-        const QString message = Message(e.what());
-        QMetaObject::invokeMethod(
-            this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
+        ShowErrorLater(Message(e.what()));
     }
 }
 
@@ -83,18 +82,20 @@ void TLumkoForm::UpdateCaption() {
     setWindowTitle(Message(CaptionText(Notebook.InfoList, Notebook.CodePage)));
 }
 
-void TLumkoForm::QuerySave() {
+bool TLumkoForm::QuerySave() {
+    // A name typed but not yet confirmed is a change as well.
+    TV->CommitEdit();
     if (!Notebook.Modified())
-        return;
+        return false;
     const std::string text =
         FormatStr(MsgQuerySave, std::string(ExtractFileName(Notebook.FileName)).c_str());
     switch (ShowMessageBox(QString::fromLatin1(AppTitle), Message(text),
                            MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDYES:
         Action(QStringLiteral("FileSave"))->Execute();
-        break;
+        return true;
     case IDNO:
-        break;
+        return false;
     default:
         throw EAbort();
     }
@@ -125,7 +126,10 @@ void TLumkoForm::OpenFile(const QString& fileName) {
         // Read and checked before asking: a file that cannot be read or is not a notebook
         // costs no question and changes nothing.
         TNibFile file = ReadNibFile(path, Notebook.CodePage);
-        QuerySave();
+        // The save may have written this very file, under any of its names: what opens is
+        // what it holds now, or the next save would undo that one.
+        if (QuerySave())
+            file = ReadNibFile(path, Notebook.CodePage);
         Notebook.LoadParsed(std::move(file));
         Notebook.SetModified(false);
     } else {
@@ -272,10 +276,17 @@ void TLumkoForm::FileExitExecute() {
 
 void TLumkoForm::closeEvent(QCloseEvent* event) {
     // FormCloseQuery: Cancel, a cancelled Save As or a failed save keep the window open, and
-    // nothing is shown.
-    try {
-        QuerySave();
-    } catch (...) {
+    // nothing is shown. It runs as a command, also when the window frame closes the window,
+    // so that a file another program asks for is not opened while the question is up.
+    bool settled = false;
+    Dispatch([&] {
+        try {
+            QuerySave();
+            settled = true;
+        } catch (...) {
+        }
+    });
+    if (!settled) {
         event->ignore();
         return;
     }

@@ -275,6 +275,22 @@ TEST_F(TEditorFixture, ReadOnlyEditorIgnoresTyping) {
     EXPECT_NE(Adapter.SaveText(), "abc");
 }
 
+TEST_F(TEditorFixture, ADetachedEditorStaysReadOnlyWhateverTheBusyStateSays) {
+    const struct {
+        bool ReadOnly, Detached, Expected;
+    } cases[] = {
+        {false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    for (const auto& c : cases) {
+        // Both orders of setting the two states give the same result.
+        Adapter.SetReadOnly(c.ReadOnly);
+        Adapter.SetDetached(c.Detached);
+        EXPECT_EQ(Editor.isReadOnly(), c.Expected) << c.ReadOnly << c.Detached;
+        Adapter.SetDetached(c.Detached);
+        Adapter.SetReadOnly(c.ReadOnly);
+        EXPECT_EQ(Editor.isReadOnly(), c.Expected) << c.ReadOnly << c.Detached;
+    }
+}
+
 TEST(LumkoEditor, TabMovesTheFocusInsteadOfTyping) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 
 #include "FormFixture.h"
 #include "core/Lifecycle.h"
@@ -430,4 +431,119 @@ TEST_F(TLumkoFileTest, ASettingsFileThatCannotBeWrittenDoesNotSpoilTheOpen) {
     ASSERT_EQ(Questions.Asked.size(), 1u);
     EXPECT_TRUE(Questions.LastText().contains(Path("plain"))) << Questions.LastText().toStdString();
     EXPECT_FALSE(Notebook().Modified());
+}
+
+TEST_F(TLumkoFileTest, OpenRequestsWaitWhileABoxOutsideACommandIsUp) {
+    const struct {
+        const char* Case;
+        std::function<void()> Raise; // brings up one box, answered with its first button
+        std::deque<int> Buttons;
+    } cases[] = {
+        // Closed from the window frame, not through a command.
+        {"the close question", [this] { EXPECT_FALSE(Form->close()); }, {IDCANCEL, IDNO}},
+        // Shown once the name editor has closed.
+        {"a refused name",
+         [this] {
+             Key(Form->TV, Qt::Key_F2);
+             ConfirmName(QStringLiteral("\u2713"));
+             Idle();
+         },
+         {IDOK, IDNO}},
+    };
+    WriteFile("other.txt", "other");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Form->NewNotebook();
+        Form->RE->setFocus();
+        Type(QStringLiteral("x"));
+        Questions.Asked.clear();
+        Questions.Buttons = c.Buttons;
+        Questions.WhileAsking = [this] {
+            emit Form->OpenServer->openRequested(Path("other.txt"));
+            EXPECT_EQ(Notebook().FileName, "(No Name)");
+            EXPECT_EQ(EditorText(), "x");
+        };
+        c.Raise();
+        EXPECT_EQ(Notebook().FileName, "(No Name)");
+        // Once the box is closed, the request gets its turn and its own question.
+        QSignalSpy replaced(Form->Model, &QAbstractItemModel::rowsInserted);
+        EXPECT_TRUE(replaced.wait());
+        EXPECT_EQ(Questions.Asked.size(), 2u);
+        EXPECT_EQ(Notebook().FileName, StdPath("other.txt"));
+        EXPECT_EQ(EditorText(), "other");
+    }
+}
+
+TEST_F(TLumkoFileTest, SavingIntoTheFileBeingOpenedOpensWhatWasSaved) {
+    const struct {
+        const char* Case;
+        const char* Start; // nullptr: a new notebook
+        std::deque<int> Buttons;
+        std::deque<QString> Files; // after the Open dialog's answer
+        const char* Saved;
+        const char* Typing = nullptr; // a new name for B, not yet confirmed
+    } cases[] = {
+        {"Save As into it", nullptr, {IDYES}, {"notes.nib"}, "(No Name)=;B=;"},
+        {"Save replaces it", "notes.txt", {IDYES, IDYES}, {}, "notes.txt=imported\r\n;B=;"},
+        {"only a name changed", "notes.txt", {IDYES, IDYES}, {}, "notes.txt=imported\r\n;C=;", "C"},
+    };
+    WriteFile("notes.txt", "imported");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        WriteSampleNib("notes.nib");
+        if (c.Start)
+            Form->OpenFile(Path(c.Start));
+        else
+            Form->NewNotebook();
+        AddNamed("B");
+        if (c.Typing) {
+            Notebook().SetModified(false);
+            Key(Form->TV, Qt::Key_F2);
+            Type(QString::fromUtf8(c.Typing));
+        }
+        Questions.Buttons = c.Buttons;
+        Questions.FileNames = {Path("notes.nib")};
+        for (const QString& f : c.Files)
+            Questions.FileNames.push_back(Path(f.toUtf8().constData()));
+        Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(ReadBack(StdPath("notes.nib")), c.Saved);
+        // The window shows the file as it now is, so saving again loses nothing.
+        std::string shown;
+        for (TTreeNode* n = Tree().GetFirstNode(); n; n = n->GetNext())
+            shown += n->Text() + "=" + n->Data()->Content + ";";
+        EXPECT_EQ(shown, c.Saved);
+        EXPECT_EQ(Notebook().FileName, StdPath("notes.nib"));
+        EXPECT_FALSE(Notebook().Modified());
+        Notebook().SetModified(true);
+        Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ReadBack(StdPath("notes.nib")), c.Saved);
+    }
+}
+
+TEST_F(TLumkoFileTest, ANameTypedButNotConfirmedCountsAsAChange) {
+    WriteFile("other.txt", "other");
+    const struct {
+        const char* Case;
+        std::function<void()> Replace; // asks about the changes, answered Cancel
+    } cases[] = {
+        {"New", [this] { Key(Qt::Key_N, Qt::ControlModifier); }},
+        {"an open request", [this] { emit Form->OpenServer->openRequested(Path("other.txt")); }},
+        {"closing", [this] { EXPECT_FALSE(Form->close()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Notebook().SetModified(false);
+        Form->NewNotebook();
+        Key(Form->TV, Qt::Key_F2);
+        Type(QStringLiteral("Diary"));
+        ASSERT_TRUE(Form->TV->IsEditing());
+        Questions.Asked.clear();
+        Questions.Buttons = {IDCANCEL};
+        c.Replace();
+        Idle();
+        EXPECT_EQ(Questions.Asked.size(), 1u);
+        EXPECT_EQ(Names(), "Diary;");
+        EXPECT_TRUE(Notebook().Modified());
+        EXPECT_FALSE(Form->TV->IsEditing());
+    }
 }

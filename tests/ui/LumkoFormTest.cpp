@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
+#include <vector>
 
 #include "FormFixture.h"
 #include "core/DateTime.h"
@@ -467,4 +469,91 @@ TEST_F(TLumkoFormTest, NavigationButtonsFollowTheirCheckItem) {
     Idle();
     EXPECT_FALSE(Form->ToolBarN->isHidden());
     EXPECT_TRUE(buttons->isChecked());
+}
+
+TEST_F(TLumkoFormTest, CaretAndLineFiguresFollowEveryEdit) {
+    // Each step acts on the editor as the previous one left it.
+    const struct {
+        const char* What;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> Keys;
+        const char* Typed;
+        const char* Position;
+        const char* Lines;
+    } steps[] = {
+        {"abc, caret at the end", {}, "abc", "1 : 4", "1 - 100%"},
+        {"a second line", {{Qt::Key_Return, Qt::NoModifier}}, "def", "2 : 4", "2 - 100%"},
+        {"caret after a final break", {{Qt::Key_Return, Qt::NoModifier}}, "", "3 : 1", "2 - 100%"},
+        // Forward deletion leaves the caret where it is, yet the lines change.
+        {"the final break deleted",
+         {{Qt::Key_Backspace, Qt::NoModifier},
+          {Qt::Key_Home, Qt::ControlModifier},
+          {Qt::Key_End, Qt::NoModifier},
+          {Qt::Key_Delete, Qt::NoModifier}},
+         "",
+         "1 : 4",
+         "1 - 100%"},
+        {"two lines pasted behind the caret", {}, "\n\t", "2 : 2", "2 - 100%"},
+    };
+    Form->RE->setFocus();
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.What);
+        for (const auto& [key, mods] : s.Keys)
+            Key(Form->RE, key, mods);
+        if (*s.Typed)
+            Type(QString::fromUtf8(s.Typed));
+        EXPECT_EQ(Status().PositionText(), s.Position);
+        EXPECT_EQ(Status().LinesText(), s.Lines);
+    }
+}
+
+TEST_F(TLumkoFormTest, WithoutASectionTheEditorTakesNoText) {
+    Form->RE->setFocus();
+    Type(QStringLiteral("kept"));
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_F5);
+    Key(NameEditor(), Qt::Key_Return);
+    // Deleting one of several sections leaves the editor to the next one.
+    Key(Form->TV, Qt::Key_F8);
+    EXPECT_FALSE(Form->RE->isReadOnly());
+    EXPECT_EQ(EditorText(), "kept");
+    Key(Form->TV, Qt::Key_F8);
+    ASSERT_EQ(Tree().Count(), 0);
+    Notebook().SetModified(false);
+
+    // Text typed now would belong to no section and vanish with the next one.
+    Form->RE->setFocus();
+    Type(QStringLiteral("lost"));
+    EXPECT_EQ(EditorText(), "");
+    EXPECT_FALSE(Notebook().Modified());
+    Key(Form->RE, Qt::Key_F5);
+    Key(NameEditor(), Qt::Key_Return);
+    EXPECT_FALSE(Form->RE->isReadOnly());
+    Form->RE->setFocus();
+    Type(QStringLiteral("new"));
+    EXPECT_EQ(EditorText(), "new");
+
+    // A notebook without sections, opened from a file, is no different.
+    WriteFile("empty.nib", std::string("NIB\x01\0\0\0\0\0\0\0\0", 12));
+    Questions.Buttons = {IDNO};
+    Form->OpenFile(Path("empty.nib"));
+    ASSERT_EQ(Tree().Count(), 0);
+    EXPECT_TRUE(Form->RE->isReadOnly());
+    Form->NewNotebook();
+    EXPECT_FALSE(Form->RE->isReadOnly());
+}
+
+TEST_F(TLumkoFormTest, ANewSectionWhileTheNavigatorIsHiddenOpensNoHiddenNameEditor) {
+    Key(Form->TV, Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Form->TVPanel->isHidden());
+    Form->RE->setFocus();
+    Key(Form->RE, Qt::Key_F5);
+    EXPECT_EQ(Tree().Count(), 2);
+    EXPECT_FALSE(Form->TV->IsEditing());
+    // What the user types goes where it can be seen.
+    Type(QStringLiteral("zz"));
+    EXPECT_EQ(EditorText(), "zz");
+    EXPECT_EQ(Tree().Selected()->Text(), "(No Name)");
+    Key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(Form->TV->IsEditing());
+    EXPECT_EQ(Tree().Selected()->Text(), "(No Name)");
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -194,6 +195,20 @@ TEST(MessageBoxTest, RealServiceRunsAModalBoxOverTheActiveWindow) {
     AnswerModalBox(QMessageBox::Ok, &parent);
     EXPECT_EQ(Questions().MessageBox(&other, "Lumko", "Done", MB_OK), IDOK);
     EXPECT_EQ(parent.data(), &other);
+}
+
+TEST(MessageBoxTest, WhileTheProgramIsNotActiveTheBoxBelongsToTheMainWindow) {
+    QWidget loose;
+    loose.show();
+    QMainWindow main;
+    main.show();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+    QPointer<QWidget> parent;
+    AnswerModalBox(QMessageBox::Ok, &parent);
+    EXPECT_EQ(ShowMessageBox("Lumko", "Can not open file.", MB_OK | MB_ICONHAND), IDOK);
+    EXPECT_EQ(parent.data(), &main);
 }
 
 TEST(MessageBoxTest, FileDialogsOpenExistingFilesOrSaveWithTheSuffix) {

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,9 @@ public:
     std::deque<int> Buttons;       // answers to message boxes: IDOK, IDYES...
     std::deque<QString> FileNames; // answers to file dialogs; an empty name cancels
     std::vector<TQuestion> Asked;
+    // Runs once, while the next message box is up and before it is answered: what happens
+    // meanwhile.
+    std::function<void()> WhileAsking;
 
     TScriptedQuestions() { SetQuestions(this); }
     ~TScriptedQuestions() override {
@@ -42,6 +47,8 @@ public:
 
     int MessageBox(QWidget*, const QString& caption, const QString& text, unsigned flags) override {
         Asked.push_back({TKind::MessageBox, caption, text, flags, {}, {}});
+        if (WhileAsking)
+            std::exchange(WhileAsking, nullptr)();
         if (Buttons.empty()) {
             ADD_FAILURE() << "unexpected message box \"" << caption.toStdString() << "\": \""
                           << text.toStdString() << "\"";
