@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "TempFiles.h"
 #include "core/Errors.h"
 #include "core/uUtils.h"
 #include "settings/RegStore.h"
@@ -20,17 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const std::string& Path, const std::string& Text) {
-    std::ofstream(Path, std::ios::binary) << Text;
-}
 
 using TStrings = std::vector<std::string>;
 using TBytes = std::vector<uint8_t>;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "NotebookFixture.h"
+#include "TempFiles.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/NibFormat.h"
@@ -43,20 +44,6 @@ std::string ErrorOf(const std::string& image) {
     return "no error";
 }
 
-struct TTempDir {
-    TTempDir() {
-        char tmpl[] = "/tmp/lumko-nib-XXXXXX";
-        Path = mkdtemp(tmpl);
-    }
-    ~TTempDir() { std::filesystem::remove_all(Path); }
-    std::string File(const std::string& name) const { return Path + "/" + name; }
-    std::string Path;
-};
-
-void WriteFile(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-}
-
 } // namespace
 
 TEST(NibFormat, WorkedExampleReadsAndWritesByteForByte) {
@@ -91,7 +78,7 @@ TEST(NibFormat, ReadErrorsLeaveTheOpenNotebookAsItWas) {
     TTempDir dir;
     const std::string path = dir.File("bad.nib");
     for (const auto& [image, message] : cases) {
-        WriteFile(path, image);
+        WriteText(path, image);
         try {
             ReadNibFile(path);
             ADD_FAILURE() << "no error reading " << message << " from a file";
@@ -236,7 +223,7 @@ TEST(NibFormat, SaveStampsOnlyItsOwnOrANewFile) {
 TEST(NibFormat, AnUnnamedNotebookSavedOverAFileKeepsItsCreationStamp) {
     TTempDir dir;
     const std::string path = dir.File("existing.nib");
-    WriteFile(path, Example);
+    WriteText(path, Example);
     TNotebookFixture f;
     f.Tree().AddRoot("A");
     f.Notebook.InfoList.SetValue("flCreate", "long ago");
@@ -313,7 +300,7 @@ TEST(NibFormat, EmptyNotebookIsAValidFileWithoutActivate) {
 TEST(NibFormat, FailedWriteKeepsOldFileAndHeader) {
     TTempDir dir;
     const std::string path = dir.File("keep.nib");
-    WriteFile(path, Example);
+    WriteText(path, Example);
     TNotebookFixture f;
     f.Tree().AddRoot("A");
     // A folder where the file should be: the write cannot replace it.
@@ -368,7 +355,7 @@ TEST(NibFormat, FileReadMatchesTheImageAcrossBufferSizes) {
         ++i;
     }
     const std::string image = f.Notebook.BuildImage();
-    WriteFile(dir.File("big.nib"), image);
+    WriteText(dir.File("big.nib"), image);
     TNotebookFixture g;
     g.Notebook.LoadNotebook(dir.File("big.nib"));
     EXPECT_EQ(g.Names(), f.Names());

@@ -1,4 +1,4 @@
-#include "core/NibTool.h"
+#include "TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TempFiles.h"
 #include "core/OpenRequest.h"
 
 // Header "Name=T", root "A" with text "x", its child "B" without text.
@@ -63,11 +64,6 @@ static TRun RunTool(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     const int code = RunNibTool(args, out, err);
     return {code, out.str(), err.str()};
-}
-
-static std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Sets or clears an environment variable for the life of the object.
@@ -218,7 +214,7 @@ TEST_F(NibToolTest, RewriteKeepsTheBytesAndNeverHalfWrites) {
         const std::string out = (Dir / "out.nib").string();
         const TRun r = RunTool({"rewrite", in, out});
         ASSERT_EQ(r.Code, NibExitOk) << r.Err;
-        EXPECT_EQ(ReadFile(out), image);
+        EXPECT_EQ(ReadText(std::filesystem::path(out).string()), image);
     }
 
     const std::string out = Write("keep.nib", Example);
@@ -226,7 +222,7 @@ TEST_F(NibToolTest, RewriteKeepsTheBytesAndNeverHalfWrites) {
     const TRun r = RunTool({"rewrite", bad, out});
     EXPECT_EQ(r.Code, NibExitFailed);
     EXPECT_NE(r.Err.find("Invalid file structure"), std::string::npos);
-    EXPECT_EQ(ReadFile(out), Example);
+    EXPECT_EQ(ReadText(std::filesystem::path(out).string()), Example);
 
     const TRun noDir = RunTool({"rewrite", out, (Dir / "no" / "such" / "dir.nib").string()});
     EXPECT_EQ(noDir.Code, NibExitFailed);
@@ -364,6 +360,6 @@ TEST_F(NibToolTest, TheBinaryExitsWithTheRightCodes) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.Code);
-        EXPECT_EQ(ReadFile(out), c.Out);
+        EXPECT_EQ(ReadText(std::filesystem::path(out).string()), c.Out);
     }
 }

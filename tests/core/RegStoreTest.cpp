@@ -14,32 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TempFiles.h"
 #include "core/Errors.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TTempDir {
-    TTempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "lumko-regstore-XXXXXX").string();
-        Path = mkdtemp(tmpl.data());
-    }
-    ~TTempDir() { fs::remove_all(Path); }
-    std::string File(const std::string& Name) const { return Path + "/" + Name; }
-    std::string Path;
-};
-
-std::string ReadText(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const std::string& Path, const std::string& Text) {
-    std::ofstream(Path, std::ios::binary) << Text;
-}
 
 TRegData Parsed(const std::string& Text) {
     TRegData d;

@@ -1,0 +1,31 @@
+// A fresh temporary folder for a test, removed with everything in it, and whole-file helpers.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+struct TTempDir {
+    TTempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lumko-test-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
+        Path = std::filesystem::canonical(tmpl).string();
+    }
+    ~TTempDir() { std::filesystem::remove_all(Path); }
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    std::string File(const std::string& name) const { return Path + "/" + name; }
+    std::string Path;
+};
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
