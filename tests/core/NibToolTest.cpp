@@ -1,4 +1,4 @@
-#include "TempFiles.h"
+#include "core/NibTool.h"
 
 #include <gtest/gtest.h>
 
