@@ -1,5 +1,8 @@
 // Lumko, the tree-type notebook: the settings store, the main window and its event loop.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "settings/LmkRegFile.h"
 #include "shell/Icons.h"
@@ -9,6 +12,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumko"));
     QApplication::setWindowIcon(LumkoIcon("lumko", "lumko.svg"));
+    // Standard button texts (Yes, No, Cancel...) in the user's language, where Qt has them.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
     CreateRegFile();
     int result = 0;
     {
