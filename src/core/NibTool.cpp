@@ -13,6 +13,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/Lifecycle.h"
+#include "core/NibFormat.h"
 #include "core/Notebook.h"
 #include "core/OpenRequest.h"
 #include "core/uSection.h"
@@ -165,7 +166,9 @@ static void RunCommand(const TNibCommand& cmd, std::ostream& out) {
         CatSection(cmd, out);
     } else if (name == "rewrite") {
         const auto notebook = ReadNotebook(cmd.Words[1], cmd.CodePage);
-        WriteFileAtomic(cmd.Words[2], notebook->BuildImage());
+        WriteFileAtomic(cmd.Words[2], [&](const TByteSink& sink) {
+            WriteNib(notebook->InfoList, notebook->Tree(), sink);
+        });
     } else if (name == "open") {
         SendOpen(cmd.Words[1]);
     }
