@@ -15,10 +15,16 @@
 #include <QTreeView>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <malloc.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/FileIO.h"
 #include "core/Notebook.h"
@@ -27,9 +33,21 @@
 #include "settings/LmkRegFile.h"
 #include "shell/uLumko.h"
 
+extern char** environ;
+
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+// CLOCK_MONOTONIC is one clock for every process, so a child can measure from its parent's
+// spawn call to its own shown window.
+int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+const char* SelfPath = nullptr;
 
 double Seconds(TClock::time_point from) {
     return std::chrono::duration<double>(TClock::now() - from).count();
@@ -77,19 +95,24 @@ double CoreLoad(const std::string& path) {
     return Seconds(start); // freeing the notebook is not part of the load
 }
 
+// Builds the bare window the warm baseline builds.
+void BuildBareWindow(QMainWindow& w) {
+    w.menuBar()->addMenu("File")->addAction("New");
+    auto* splitter = new QSplitter(&w);
+    auto* tree = new QTreeView(splitter);
+    auto* model = new QStandardItemModel(&w);
+    model->appendRow(new QStandardItem("(No Name)"));
+    tree->setModel(model);
+    new QPlainTextEdit(splitter);
+    w.setCentralWidget(splitter);
+    w.statusBar()->showMessage("1 : 1");
+}
+
 void BareWindow(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = TClock::now();
         QMainWindow w;
-        w.menuBar()->addMenu("File")->addAction("New");
-        auto* splitter = new QSplitter(&w);
-        auto* tree = new QTreeView(splitter);
-        auto* model = new QStandardItemModel(&w);
-        model->appendRow(new QStandardItem("(No Name)"));
-        tree->setModel(model);
-        new QPlainTextEdit(splitter);
-        w.setCentralWidget(splitter);
-        w.statusBar()->showMessage("1 : 1");
+        BuildBareWindow(w);
         w.show();
         benchmark::DoNotOptimize(QTest::qWaitForWindowExposed(&w));
         state.SetIterationTime(Seconds(start));
@@ -105,6 +128,77 @@ void StartUp(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.SetIterationTime(Seconds(start));
     }
+}
+
+// A child process: from the parent's spawn (t0) to the shown window, printed in ns. lumko
+// starts as the program's main() does: settings store, main window, first section shown.
+int RunChild(const char* kind, int64_t t0, int argc, char** argv) {
+    QApplication app(argc, argv);
+    int64_t shown = 0;
+    if (std::strcmp(kind, "lumko") == 0) {
+        CreateRegFile();
+        {
+            TLumkoForm form;
+            form.show();
+            (void)QTest::qWaitForWindowExposed(&form);
+            QCoreApplication::processEvents();
+            shown = MonotonicNs();
+        }
+        FreeRegFile();
+    } else {
+        QMainWindow w;
+        BuildBareWindow(w);
+        w.show();
+        (void)QTest::qWaitForWindowExposed(&w);
+        QCoreApplication::processEvents();
+        shown = MonotonicNs();
+    }
+    std::printf("%lld\n", static_cast<long long>(shown - t0));
+    return 0;
+}
+
+// Seconds from spawning a child of this benchmark until it shows its window.
+double ColdStart(const char* kind) {
+    const std::string t0 = std::to_string(MonotonicNs());
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    char* args[] = {const_cast<char*>(SelfPath), const_cast<char*>("--child-startup"),
+                    const_cast<char*>(kind), const_cast<char*>(t0.c_str()), nullptr};
+    pid_t pid = 0;
+    posix_spawn(&pid, SelfPath, &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    char buffer[64] = {};
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return n > 0 ? std::atof(buffer) / 1e9 : 0;
+}
+
+// Whole start-up of a fresh process, against a fresh process showing the bare window,
+// alternating so that both see the same machine.
+void ColdStartUp(benchmark::State& state) {
+    double bare = 0, lumko = 0;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        if (bareFirst)
+            bare += ColdStart("bare");
+        const double t = ColdStart("lumko");
+        if (!bareFirst)
+            bare += ColdStart("bare");
+        bareFirst = !bareFirst;
+        lumko += t;
+        state.SetIterationTime(t);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bare / n * 1e3;
+    state.counters["x_bare"] = lumko / bare;
 }
 
 void OpenLarge(benchmark::State& state) {
@@ -155,14 +249,18 @@ void SwitchLarge(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ColdStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 4 && std::strcmp(argv[1], "--child-startup") == 0)
+        return RunChild(argv[2], std::atoll(argv[3]), argc, argv);
+    SelfPath = "/proc/self/exe";
     const std::string settings = TempDir() + "/bench.reg";
     setenv("LUMKO_SETTINGS", settings.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", TempDir().c_str(), 1);

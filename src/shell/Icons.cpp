@@ -1,5 +1,7 @@
 #include "shell/Icons.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
@@ -23,7 +25,17 @@ static QString ResourcePath(const char* resourceName) {
 
 QIcon LumkoIcon(const char* themeName, const char* resourceName) {
     InitLumkoResources();
-    return QIcon::fromTheme(QString::fromUtf8(themeName), QIcon(ResourcePath(resourceName)));
+    // Each picture is parsed once per run: icons are shared values, and every window and
+    // model asks for the same few.
+    static QHash<QByteArray, QIcon> cache;
+    QByteArray key(themeName);
+    key += '\n';
+    key += resourceName;
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd())
+        it = cache.insert(
+            key, QIcon::fromTheme(QString::fromUtf8(themeName), QIcon(ResourcePath(resourceName))));
+    return *it;
 }
 
 QPixmap SvgPixmap(const QString& resource, int side, qreal devicePixelRatio) {
