@@ -66,10 +66,14 @@ void TNotebook::TVDeletion(TTreeNode* node) {
     ForgetSection(node);
 }
 
-void TNotebook::TVChanging(TTreeNode* /*node*/) {
+void TNotebook::StoreEditor() {
     TTreeNode* current = FTree.Selected();
     if (current && current->Data() && Editor)
         EditorToSection(*current->Data(), *Editor);
+}
+
+void TNotebook::TVChanging(TTreeNode* /*node*/) {
+    StoreEditor();
 }
 
 void TNotebook::TVChange(TTreeNode* node) {
@@ -119,9 +123,7 @@ void TNotebook::StampHeader(const std::string& fileName) {
 }
 
 std::string TNotebook::BuildImage() {
-    TTreeNode* selected = FTree.Selected();
-    if (selected && selected->Data() && Editor)
-        EditorToSection(*selected->Data(), *Editor);
+    StoreEditor();
     return BuildNib(InfoList, FTree);
 }
 
@@ -131,9 +133,7 @@ void TNotebook::SaveNotebook(const std::string& fileName) {
     std::vector<std::string> header = InfoList.Lines;
     try {
         StampHeader(fileName);
-        TTreeNode* selected = FTree.Selected();
-        if (selected && selected->Data() && Editor)
-            EditorToSection(*selected->Data(), *Editor);
+        StoreEditor();
         // Streamed, so the notebook is never held twice; the old file stays until it is done.
         WriteFileAtomic(fileName,
                         [this](const TByteSink& sink) { WriteNib(InfoList, FTree, sink); });
