@@ -166,6 +166,10 @@ void TLumkoForm::CreateWidgets() {
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     setStatusBar(StatusBar);
 
+    // The window's keys act in both panes, as the shortcuts of the whole window.
+    FActions->GiveShortcutsPriority(TV);
+    FActions->GiveShortcutsPriority(RE);
+
     // Files dropped on either pane open as if dropped on the window.
     TV->viewport()->installEventFilter(this);
     RE->viewport()->installEventFilter(this);
