@@ -18,6 +18,7 @@
 #include "navigator/SectionTreeView.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
+#include "shell/MessageBox.h"
 
 // Where each new-section command puts its node; with nothing selected (an empty tree) every
 // one adds the first top-level section.
@@ -232,7 +233,20 @@ void TNaviCommands::TVEdited(TTreeNode* node, const QString& newText) {
             W.SetModified(true);
         }
     } catch (const ELumkoError& e) {
-        // Reported once the tree's editor has closed, not from inside its commit.
-        W.ShowErrorLater(QString::fromStdString(e.what()));
+        // Reported once the tree's editor has closed, not from inside its commit; then the
+        // editor opens again with what was typed, so the user can mend it.
+        const QString message = QString::fromStdString(e.what());
+        QMetaObject::invokeMethod(
+            W.Window(),
+            [this, node, message, newText] {
+                Dispatch([&] {
+                    ShowErrorBox(message);
+                    bool alive = false;
+                    W.Tree().ForEach([&](TTreeNode* n) { alive = alive || n == node; });
+                    if (alive && W.TreeUsable())
+                        W.TreeView().EditWithText(node, newText);
+                });
+            },
+            Qt::QueuedConnection);
     }
 }
