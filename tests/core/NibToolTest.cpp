@@ -265,17 +265,42 @@ TEST_F(NibToolTest, RewriteLeavesAFileTheUserMayNotWrite) {
     EXPECT_EQ(st.st_uid, RunsAsRoot() ? NobodyId : ::getuid());
 }
 
-TEST_F(NibToolTest, AFailedFolderSyncIsAFailedRewrite) {
-    const std::string in = Write("in.nib", Example);
+TEST_F(NibToolTest, FailuresAfterTheWriteAreReported) {
+    const std::string in = Write("in.nib", Cyrillic);
     const std::string out = (Dir / "out.nib").string();
+    const std::string twin = (Dir / "twin.nib").string();
     const std::string err = (Dir / "err").string();
-    const std::string prefix = std::string("LD_PRELOAD='") + LUMKO_FAIL_FOLDER_SYNC +
-                               "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
-    EXPECT_EQ(RunBinary(prefix, "rewrite '" + in + "' '" + out + "'", err), NibExitFailed);
-    EXPECT_EQ(ReadText(err),
-              "lumko-nib: Cannot create file \"" + out + "\". Input/output error\n");
-    EXPECT_EQ(RunBinary("", "rewrite '" + in + "' '" + out + "'", err), NibExitOk);
-    EXPECT_EQ(ReadText(err), "");
+    const struct {
+        const char* Case;
+        const char* Fail;
+        bool Linked;
+        std::string Error;
+    } cases[] = {
+        {"the folder sync fails", "LUMKO_FAIL_FOLDER_SYNC", false, "Input/output error"},
+        // The copy into a file with another link fails half way: the file is whole all the same.
+        {"the disk is full", "LUMKO_FAIL_PWRITE", true,
+         "No space left on device. It was saved as a new file; its other hard links keep the "
+         "old contents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::filesystem::remove(twin);
+        Write("out.nib", Example);
+        if (c.Linked)
+            std::filesystem::create_hard_link(out, twin);
+        const std::string prefix = std::string("LD_PRELOAD='") + LUMKO_FAILING_IO + "' " +
+                                   c.Fail + "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
+        EXPECT_EQ(RunBinary(prefix, "rewrite '" + in + "' '" + out + "'", err), NibExitFailed);
+        EXPECT_EQ(ReadText(err), "lumko-nib: Cannot create file \"" + out + "\". " + c.Error + "\n");
+        EXPECT_EQ(ReadText(out), Cyrillic);
+        if (c.Linked) {
+            EXPECT_EQ(ReadText(twin), Example);
+        }
+        EXPECT_EQ(RunBinary("", "rewrite '" + in + "' '" + out + "'", err), NibExitOk);
+        EXPECT_EQ(ReadText(err), "");
+    }
+    for (const auto& e : std::filesystem::directory_iterator(Dir))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST_F(NibToolTest, SocketPathFollowsTheRuntimeDir) {
