@@ -4,6 +4,7 @@
 // view stops using it when it is destroyed.
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
@@ -43,6 +44,9 @@ public:
     bool IsEditing() const;
     // Confirms an open name editor as leaving it would, so what was typed counts.
     void CommitEdit();
+    // Opens the name editor on node with text in it, all selected, as the user left it. Until
+    // the user changes it, CommitEdit closes that editor without offering the text again.
+    void EditWithText(TTreeNode* node, const QString& text);
 
 signals:
     // Both are emitted from event handlers: their slots must not throw.
@@ -90,6 +94,9 @@ private:
     // Set while the view follows the core, so that its own signals are not sent back.
     bool FSyncingCurrent = false;
     bool FSyncingExpanded = false;
+    // The text EditWithText put into the open editor; null once it is closed.
+    QPointer<QLineEdit> FReopened;
+    QString FReopenedText;
     QPoint FPressPos;
     TTreeNode* FDropTarget = nullptr;
     QTimer FDragTimer;

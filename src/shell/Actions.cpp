@@ -55,6 +55,8 @@ bool TAction::Execute() {
         return false;
     if (isCheckable() && !CheckedWhen)
         setChecked(!isChecked());
+    if (List && List->BeforeCommand)
+        List->BeforeCommand();
     OnExecute();
     return true;
 }
@@ -67,6 +69,8 @@ void TAction::Triggered() {
             setChecked(!isChecked());
         return;
     }
+    if (List && List->BeforeCommand)
+        List->BeforeCommand();
     OnExecute();
 }
 
@@ -112,6 +116,7 @@ TAction* TActionList::Add(const QString& name, const QString& caption, const QKe
     if (FActions.contains(name))
         throw std::logic_error("Action " + name.toStdString() + " exists already");
     auto* action = new TAction(name, FWindow);
+    action->List = this;
     action->setText(caption);
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -157,11 +162,28 @@ void TActionList::GiveShortcutsPriority(QWidget* widget) {
             [this, widget] { FPriorityWidgets.removeAll(widget); });
 }
 
-bool TActionList::IsEnabledShortcut(const QKeyEvent* event) const {
+// Whether action's shortcut can fire while focus has the focus.
+static bool ShortcutActiveIn(const QAction* action, const QWidget* focus) {
+    switch (action->shortcutContext()) {
+    case Qt::WidgetShortcut:
+    case Qt::WidgetWithChildrenShortcut:
+        for (const QObject* o : action->associatedObjects()) {
+            const auto* w = qobject_cast<const QWidget*>(o);
+            if (w && (w == focus || (action->shortcutContext() == Qt::WidgetWithChildrenShortcut &&
+                                     w->isAncestorOf(focus))))
+                return true;
+        }
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool TActionList::IsEnabledShortcut(const QKeyEvent* event, const QWidget* focus) const {
     const QKeyCombination key(event->modifiers() & ~Qt::KeypadModifier,
                               static_cast<Qt::Key>(event->key()));
     for (const TAction* action : FOrder) {
-        if (!action->isEnabled() || !action->isVisible())
+        if (!action->isEnabled() || !action->isVisible() || !ShortcutActiveIn(action, focus))
             continue;
         for (const QKeySequence& sequence : action->shortcuts())
             if (sequence.count() == 1 && sequence[0] == key)
@@ -177,8 +199,9 @@ bool TActionList::eventFilter(QObject* watched, QEvent* event) {
         UpdateAll();
         // A widget that accepts the override keeps the key from the shortcut; these widgets
         // do not get the chance for the window's own keys.
-        if (FPriorityWidgets.contains(static_cast<QWidget*>(watched)) &&
-            IsEnabledShortcut(static_cast<QKeyEvent*>(event))) {
+        const auto* focus = static_cast<const QWidget*>(watched);
+        if (FPriorityWidgets.contains(focus) &&
+            IsEnabledShortcut(static_cast<QKeyEvent*>(event), focus)) {
             event->ignore();
             return true;
         }

@@ -22,6 +22,8 @@ void Dispatch(const std::function<void()>& f);
 // waiting in a modal dialog).
 bool Dispatching();
 
+class TActionList;
+
 class TAction : public QAction {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
     std::function<bool()> EnabledWhen;
     // For check items whose mark follows some state rather than the action's own toggling.
     std::function<bool()> CheckedWhen;
+    // The list that made it; nullptr for an action made on its own.
+    TActionList* List = nullptr;
 
     // Re-evaluates the rules.
     void Update();
@@ -72,12 +76,15 @@ public:
     // While widget has the focus, the keys of enabled commands run the commands even where the
     // widget has a use of its own for them (an editor's selection or paste keys, say).
     void GiveShortcutsPriority(QWidget* widget);
+    // Runs before every command's execute step (the window confirms an open name editor, so
+    // no command throws away what was typed).
+    std::function<void()> BeforeCommand;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool IsEnabledShortcut(const QKeyEvent* event) const;
+    bool IsEnabledShortcut(const QKeyEvent* event, const QWidget* focus) const;
 
     QWidget* FWindow;
     QList<const QWidget*> FPriorityWidgets;

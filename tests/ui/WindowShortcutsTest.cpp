@@ -53,6 +53,10 @@ TEST_F(TWindowShortcutsTest, EveryShortcutActsFromTheEditorAndTheTree) {
             const QString name = a->objectName();
             SCOPED_TRACE(name.toStdString() + " " + a->shortcut().toString().toStdString());
             Form->UpdateActions();
+            // A command bound to one widget (Ctrl+Z of the tree) leaves the key to the others.
+            if (a->shortcutContext() == Qt::WidgetShortcut &&
+                !a->associatedObjects().contains(focus))
+                continue;
             const bool enabled = a->isEnabled();
             const int before = runs[name];
             const QKeyCombination key = a->shortcut()[0];
