@@ -67,8 +67,8 @@ private:
     mutable size_t Count = 0;            // the elements indexed, from the first
 };
 
-// A line of the file that the program does not read (a comment, a value that does not parse),
-// written back as it was before the value at index Before.
+// A line of the file that the program does not read (a comment, a value that does not parse,
+// with the lines it runs on over), written back as it was before the value at index Before.
 struct TRegLine {
     size_t Before = 0;
     std::string Text;
@@ -81,7 +81,7 @@ struct TRegSection {
     std::string Path;
     std::vector<TRegEntry> Values;
     std::vector<TRegLine> Lines; // in the key, by Before
-    // Lines after the key that belong to no key: a key header that does not parse or a
+    // Lines (as in TRegLine) after the key that belong to no key: a key header that does not parse or a
     // deletion, and what follows it up to the next key.
     std::vector<std::string> After;
     TRegIndex Index; // of Values

@@ -188,19 +188,23 @@ void TRegData::EraseTree(std::string_view Path, bool KeepTop) {
 
 // ---- parser ----
 
+// The lines as they stand, each with the CR of a CR LF end: a line kept as it was keeps it.
 static std::vector<std::string_view> SplitLines(std::string_view Text) {
     std::vector<std::string_view> lines;
     while (!Text.empty()) {
         const size_t end = Text.find('\n');
-        std::string_view line = Text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
+        lines.push_back(Text.substr(0, end));
         if (end == std::string_view::npos)
             break;
         Text.remove_prefix(end + 1);
     }
     return lines;
+}
+
+static std::string_view WithoutCr(std::string_view Line) {
+    if (!Line.empty() && Line.back() == '\r')
+        Line.remove_suffix(1);
+    return Line;
 }
 
 // Reads the quoted text whose opening quote is at Pos and leaves Pos after the closing quote.
@@ -338,7 +342,7 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
     const std::vector<std::string_view> lines = SplitLines(Text);
     if (lines.empty())
         return false;
-    std::string_view first = lines[0];
+    std::string_view first = WithoutCr(lines[0]);
     if (first.substr(0, 3) == "\xEF\xBB\xBF")
         first.remove_prefix(3);
     first = Trim(first);
@@ -356,21 +360,23 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
     // after the key they follow (Data.Lines before the first).
     ptrdiff_t current = -1;
     ptrdiff_t last = -1;
+    // Lines read together (a value run on over several) are kept together, as one text: so
+    // written, they are read together again.
     const auto keep = [&](size_t From, size_t To) {
+        const char* begin = lines[From].data();
+        std::string text(begin, static_cast<size_t>(lines[To - 1].data() - begin) +
+                                    lines[To - 1].size());
         if (current >= 0) {
             TRegSection& s = Data.Sections[static_cast<size_t>(current)];
-            for (size_t k = From; k < To; ++k)
-                s.Lines.push_back(TRegLine{s.Values.size(), std::string(lines[k])});
+            s.Lines.push_back(TRegLine{s.Values.size(), std::move(text)});
             return;
         }
-        std::vector<std::string>& into =
-            last < 0 ? Data.Lines : Data.Sections[static_cast<size_t>(last)].After;
-        for (size_t k = From; k < To; ++k)
-            into.emplace_back(lines[k]);
+        (last < 0 ? Data.Lines : Data.Sections[static_cast<size_t>(last)].After)
+            .push_back(std::move(text));
     };
     for (size_t i = 1; i < lines.size(); ++i) {
         const size_t from = i;
-        const std::string_view line = Trim(lines[i]);
+        const std::string_view line = Trim(WithoutCr(lines[i]));
         if (line.empty())
             continue;
         if (line.front() == ';') {
@@ -409,7 +415,7 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
             // Long binary values run on over lines ending in a backslash.
             joined = rest;
             while (!joined.empty() && joined.back() == '\\' && i + 1 < lines.size()) {
-                const std::string_view next = Trim(lines[i + 1]);
+                const std::string_view next = Trim(WithoutCr(lines[i + 1]));
                 if (next.empty() || HexDigit(next.front()) < 0)
                     break;
                 joined.pop_back();
@@ -498,33 +504,52 @@ static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
     Out += '\n';
 }
 
-static void AppendLine(std::string& Out, std::string_view Line) {
-    Out += Line;
-    Out += '\n';
-}
+// Kept lines go out as they were. One that ends in a backslash would run on into a kept line
+// after it that starts with a hex digit, so a blank line stands between them; neither of the
+// two reads as a value either way.
+class TLineWriter {
+public:
+    explicit TLineWriter(std::string& Out) : Out(Out) {}
+    void Kept(std::string_view Line) {
+        if (RunsOn)
+            Out += '\n';
+        Out += Line;
+        Out += '\n';
+        const std::string_view end = Trim(WithoutCr(Line.substr(Line.rfind('\n') + 1)));
+        RunsOn = !end.empty() && end.back() == '\\';
+    }
+    void Written() { RunsOn = false; }
+
+private:
+    std::string& Out;
+    bool RunsOn = false;
+};
 
 std::string FormatRegText(const TRegData& Data) {
     std::string out = "REGEDIT4\n";
+    TLineWriter lines(out);
     for (const std::string& line : Data.Lines)
-        AppendLine(out, line);
+        lines.Kept(line);
     out += '\n';
     for (const TRegSection& s : Data.Sections) {
+        lines.Written();
         out += '[';
         out += s.Path;
         out += "]\n";
         size_t kept = 0;
-        for (size_t i = 0; i <= s.Values.size(); ++i) {
+        for (size_t i = 0; i < s.Values.size(); ++i) {
             for (; kept < s.Lines.size() && s.Lines[kept].Before <= i; ++kept)
-                AppendLine(out, s.Lines[kept].Text);
-            if (i < s.Values.size())
-                AppendEntry(out, s.Values[i]);
+                lines.Kept(s.Lines[kept].Text);
+            AppendEntry(out, s.Values[i]);
+            lines.Written();
         }
         for (; kept < s.Lines.size(); ++kept)
-            AppendLine(out, s.Lines[kept].Text);
+            lines.Kept(s.Lines[kept].Text);
         out += '\n';
+        lines.Written();
         if (!s.After.empty()) {
             for (const std::string& line : s.After)
-                AppendLine(out, line);
+                lines.Kept(line);
             out += '\n';
         }
     }
