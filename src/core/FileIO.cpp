@@ -8,15 +8,16 @@
 #include <unistd.h>
 
 #include "core/Errors.h"
+#include "core/uUtils.h"
 
 namespace {
 
 std::string OpenError(const std::string& path, int error) {
-    return FormatStr("Cannot open file \"%s\". %s", path.c_str(), std::strerror(error));
+    return FormatStr("Cannot open file \"%s\". %s", ShownPath(path).c_str(), std::strerror(error));
 }
 
 std::string CreateError(const std::string& path, int error) {
-    return FormatStr("Cannot create file \"%s\". %s", path.c_str(), std::strerror(error));
+    return FormatStr("Cannot create file \"%s\". %s", ShownPath(path).c_str(), std::strerror(error));
 }
 
 class TFd {
@@ -48,7 +49,8 @@ int OpenFileForReading(const std::string& path, uint64_t& size) {
         throw ELumkoError(OpenError(path, EISDIR));
     if (!S_ISREG(st.st_mode))
         throw ELumkoError(
-            FormatStr("Cannot open file \"%s\". It is not a regular file", path.c_str()));
+            FormatStr("Cannot open file \"%s\". It is not a regular file",
+                                    ShownPath(path).c_str()));
     const int flags = ::fcntl(fd.Fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         throw ELumkoError(OpenError(path, errno));
