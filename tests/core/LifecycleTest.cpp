@@ -4,6 +4,7 @@
 #include "core/Lifecycle.h"
 #include "core/SectionPath.h"
 #include "core/SectionTree.h"
+#include "core/uUtils.h"
 
 TEST(LifecycleTest, OpenKindFollowsTheExtensionWhateverItsCase) {
     const struct {
