@@ -74,7 +74,8 @@ public:
     TFormatSettings FormatSettings;
 
     void BeginBusy();
-    void EndBusy();
+    // focusTree: a load hands the focus to the tree; a save leaves it where it was.
+    void EndBusy(bool focusTree = true);
     // Writes the notebook as a NIB file (see NibFormat.h); stamps the header when writing to
     // its own file or when it has none. Changes neither FileName nor Modified.
     void SaveNotebook(const std::string& fileName);

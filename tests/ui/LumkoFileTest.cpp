@@ -17,8 +17,8 @@ using TLumkoFileTest = TFormFixture;
 
 static const QString OpenFilter = QStringLiteral(
     "All files (*);;Notes Info Base (*.nib);;Text files (*.txt);;XML Document (*.xml)");
-static const QString SaveFilter =
-    QStringLiteral("All files (*);;Notes Info Base (*.nib);;XML Document (*.xml)");
+// Save As offers only what it writes.
+static const QString SaveFilter = QStringLiteral("Notes Info Base (*.nib)");
 
 // The sections of a NIB file as names with their texts.
 static std::string ReadBack(const std::string& path) {
@@ -275,8 +275,8 @@ TEST_F(TLumkoFileTest, SaveAsWritesTheNotebookAndKeepsTheCaption) {
     EXPECT_EQ(Status().FileNameText(), Path("diary.nib").toUpper());
     EXPECT_FALSE(Notebook().Modified());
 
-    // Saving gave the tree the focus.
-    EXPECT_EQ(Form->focusWidget(), Form->TV);
+    // Saving left the focus where it was, so typing goes on in the text.
+    EXPECT_EQ(Form->focusWidget(), Form->RE);
     Form->RE->setFocus();
     Type(QStringLiteral(" more"));
     Questions.FileNames = {Path("copy.nib")};
@@ -350,7 +350,9 @@ TEST_F(TLumkoFileTest, SaveAsksBeforeCharactersTurnIntoQuestionMarks) {
     Questions.Buttons = {IDNO};
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Questions.LastText(), question);
-    EXPECT_EQ(Questions.Asked.back().Flags, unsigned(MB_YESNO | MB_ICONEXCLAMATION));
+    // No is the default: Enter must not throw the characters away.
+    EXPECT_EQ(Questions.Asked.back().Flags,
+              unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
     EXPECT_FALSE(FileExists(StdPath("x.nib")));
     EXPECT_TRUE(Notebook().Modified());
     EXPECT_EQ(Notebook().FileName, "(No Name)");
@@ -401,7 +403,7 @@ TEST_F(TLumkoFileTest, ClosingAsksAboutChangesAndStaysOpenWhenTheyAreNotSettled)
     } cases[] = {
         {"Cancel", {IDCANCEL}, {}, false},
         {"Yes, Save As cancelled", {IDYES}, {""}, false},
-        {"Yes, save fails", {IDYES}, {"no-such-folder/x.nib"}, false},
+        {"Yes, save fails", {IDYES, IDOK}, {"no-such-folder/x.nib"}, false},
         {"No", {IDNO}, {}, true},
     };
     for (const auto& c : cases) {
@@ -411,7 +413,7 @@ TEST_F(TLumkoFileTest, ClosingAsksAboutChangesAndStaysOpenWhenTheyAreNotSettled)
             Questions.FileNames.push_back(f.isEmpty() ? f : Path(f.toUtf8().constData()));
         Key(Form->RE, Qt::Key_X, Qt::AltModifier);
         EXPECT_EQ(Form->isVisible(), !c.Closed) << c.Case;
-        // Only the questions: a failed save is not reported while closing.
+        // The questions, and the error of a failed save.
         EXPECT_EQ(Questions.Asked.size(), c.Buttons.size() + c.Files.size()) << c.Case;
         EXPECT_EQ(Notebook().Modified(), true);
     }
@@ -433,11 +435,16 @@ TEST_F(TLumkoFileTest, DroppingFilesOpensOnlyTheFirst) {
     for (QWidget* target : {static_cast<QWidget*>(Form.get()), Form->RE->viewport()}) {
         Form->NewNotebook();
         const QPoint pos(20, 20);
-        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        // A source that offers a move gets a copy: told "moved", it might delete the file.
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(pos, offered, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         EXPECT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(pos), offered, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
         Idle();
         EXPECT_EQ(Notebook().FileName, StdPath("first.nib"));
         EXPECT_EQ(Names(), "A;.A1;B;");
@@ -614,5 +621,71 @@ TEST_F(TLumkoFileTest, ANameTypedButNotConfirmedCountsAsAChange) {
         EXPECT_EQ(Names(), "Diary;");
         EXPECT_TRUE(Notebook().Modified());
         EXPECT_FALSE(Form->TV->IsEditing());
+    }
+}
+
+TEST_F(TLumkoFileTest, TextTheCodePageCannotHoldSurvivesSectionSwitchesUntilASaveIsAgreed) {
+    Form->RE->setFocus();
+    Type(QStringLiteral("Han \u4E2D\u6587"));
+    // The user hears of it when the characters come in, not only at the save.
+    EXPECT_TRUE(Status().HintText().contains(QStringLiteral("code page")))
+        << Status().HintText().toStdString();
+    TTreeNode* first = Tree().Selected();
+    AddNamed("Other");
+    Tree().Select(first);
+    EXPECT_EQ(EditorText(), QStringLiteral("Han \u4E2D\u6587"));
+    // Still so after a refused save, and after another round trip.
+    Questions.FileNames = {Path("x.nib")};
+    Questions.Buttons = {IDNO};
+    Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(FileExists(StdPath("x.nib")));
+    Tree().Select(Tree().GetFirstNode()->GetNextSibling());
+    Tree().Select(first);
+    EXPECT_EQ(EditorText(), QStringLiteral("Han \u4E2D\u6587"));
+    // Edited again, it keeps what was typed last.
+    Form->RE->setFocus();
+    Form->RE->moveCursor(QTextCursor::End);
+    Type(QStringLiteral("!"));
+    Tree().Select(Tree().GetFirstNode()->GetNextSibling());
+    Tree().Select(first);
+    EXPECT_EQ(EditorText(), QStringLiteral("Han \u4E2D\u6587!"));
+    // Only the agreed save turns them into "?".
+    Questions.FileNames = {Path("x.nib")};
+    Questions.Buttons = {IDYES};
+    Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBack(StdPath("x.nib")), "(No Name)=Han ?" "?!;Other=;");
+    EXPECT_EQ(EditorText(), QStringLiteral("Han ?" "?!"));
+}
+
+TEST_F(TLumkoFileTest, SaveLeavesTheFocusWhereItWas) {
+    Questions.FileNames = {Path("f.nib")};
+    Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Form->focusWidget(), Form->TV);
+    Form->RE->setFocus();
+    Type(QStringLiteral("a"));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Form->focusWidget(), Form->RE);
+    Type(QStringLiteral("b"));
+    EXPECT_EQ(EditorText(), "ab");
+    // Opening still hands the tree the focus.
+    Form->RE->setFocus();
+    Questions.Buttons = {IDNO};
+    Form->OpenFile(Path("f.nib"));
+    EXPECT_EQ(Form->focusWidget(), Form->TV);
+}
+
+TEST_F(TLumkoFileTest, AFileWithTheNotebookSignatureOpensAsANotebookWhateverItsName) {
+    Form->RE->setFocus();
+    Type(QStringLiteral("inside"));
+    Questions.FileNames = {Path("real.nib")};
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QFile::copy(Path("real.nib"), Path("saved.xml")));
+    ASSERT_TRUE(QFile::copy(Path("real.nib"), Path("noext")));
+    for (const char* name : {"saved.xml", "noext"}) {
+        Form->NewNotebook();
+        Form->OpenFile(Path(name));
+        EXPECT_EQ(Tree().Count(), 1) << name;
+        EXPECT_EQ(EditorText(), "inside") << name;
+        EXPECT_FALSE(Notebook().Modified()) << name;
     }
 }

@@ -62,14 +62,14 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
          {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "-", "Expand/Collapse node", "Expand/Collapse tree"}},
-        {Form->NaviAddMenu,
+        {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
         {Form->TVPopup,
          {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "-", "Rename", ">Name section",
           "-", "Quick sort", "-", "Exit"}},
-        {Form->TVAddMenu, {"In the end", "Before", "After", "Child"}},
-        {Form->NameMenu, {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
+        {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
+        {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
         {Form->NCPopup, {"Navigation buttons"}},
         {Form->ViewMenu, {"Statusbar", "-", "Navigator"}},
     };
@@ -338,10 +338,25 @@ TEST_F(TLumkoFormTest, RenameRefusesCharactersTheCodePageCannotHold) {
     ASSERT_EQ(Questions.Asked.size(), 1u);
     EXPECT_EQ(Questions.LastText(), "The name \"Tick \u2713\" contains characters that the "
                                     "notebook's code page cannot hold.");
+    // The editor is open again with what was typed, for the user to mend.
+    ASSERT_NE(NameEditor(), nullptr);
+    EXPECT_EQ(NameEditor()->text(), QStringLiteral("Tick \u2713"));
     // What the page holds is kept, in its bytes.
-    Key(Form->TV, Qt::Key_F2);
     ConfirmName(QStringLiteral("\u0414\u043D\u0435\u0432\u043D\u0438\u043A"));
     EXPECT_EQ(Tree().GetFirstNode()->Text(), "\xC4\xED\xE5\xE2\xED\xE8\xEA");
+}
+
+TEST_F(TLumkoFormTest, ARefusedLongNameIsQuotedShortWithWholeCharacters) {
+    // 59 letters, then a character of two UTF-16 units across the cut, then a tick the code
+    // page cannot hold.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QGuiApplication::clipboard()->setText(QString(59, u'x') + smile + QString(5000, u'\u2713'));
+    Questions.Buttons = {IDOK};
+    Form->Action("NameByClip")->trigger();
+    EXPECT_EQ(Questions.LastText(), "The name \"" + QString(59, u'x') + smile +
+                                        "...\" contains characters that the notebook's code "
+                                        "page cannot hold.");
+    EXPECT_EQ(Tree().GetFirstNode()->Text(), "(No Name)");
 }
 
 TEST_F(TLumkoFormTest, NameCommandsUseTheClipboardAndTheDate) {
@@ -556,6 +571,21 @@ TEST_F(TLumkoFormTest, ANewSectionWhileTheNavigatorIsHiddenOpensNoHiddenNameEdit
     Key(Qt::Key_B, Qt::ControlModifier);
     EXPECT_FALSE(Form->TV->IsEditing());
     EXPECT_EQ(Tree().Selected()->Text(), "(No Name)");
+}
+
+TEST_F(TLumkoFormTest, ACommandConfirmsTheNameBeingTyped) {
+    Tree().SetText(Tree().GetFirstNode(), "A");
+    AddNamed("B", Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    Tree().Select(Tree().GetFirstNode());
+    Key(Form->TV, Qt::Key_F2);
+    QLineEdit* editor = NameEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    TypeInto(editor, QStringLiteral("Typed"));
+    // Expanding the whole tree redraws every row: the typed name is kept first.
+    Key(editor, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(Tree().GetFirstNode()->Text(), "Typed");
+    EXPECT_TRUE(Notebook().Modified());
 }
 
 TEST_F(TLumkoFormTest, WindowPlacementIsStoredAsItIsRestoredAndKeptOnTheScreen) {
