@@ -216,3 +216,24 @@ std::string CutMessage(std::string_view utf8, size_t maxChars, size_t maxLines) 
     }
     return CutText(utf8, maxChars);
 }
+
+std::string WrappableText(std::string_view utf8, size_t maxRun) {
+    std::string out;
+    out.reserve(utf8.size() + utf8.size() / 8);
+    size_t run = 0;
+    for (size_t pos = 0; pos < utf8.size();) {
+        const size_t n = Utf8CharLength(utf8.substr(pos));
+        const char c = utf8[pos];
+        if (c == ' ' || c == '\n' || c == '\t') {
+            run = 0;
+        } else if (maxRun > 0 && run == maxRun) {
+            out += "\xE2\x80\x8B";
+            run = 0;
+        }
+        if (c != ' ' && c != '\n' && c != '\t')
+            ++run;
+        out.append(utf8.substr(pos, n));
+        pos += n;
+    }
+    return out;
+}

@@ -99,3 +99,6 @@ inline std::string ShownPath(std::string_view path) {
 // characters.
 std::string CutMessage(std::string_view utf8, size_t maxChars = MessageTextLength,
                        size_t maxLines = MessageLineCount);
+// The text with a zero-width space after every maxRun characters of a run without a blank or
+// a line break, so that a label that wraps only between words can wrap a long name too.
+std::string WrappableText(std::string_view utf8, size_t maxRun = 40);

@@ -120,8 +120,8 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& ca
     // Messages quote file and section names, which must not be read as markup.
     box->setTextFormat(Qt::PlainText);
     // A text of megabytes would take the box seconds to lay out, and leave it without room for
-    // its buttons.
-    box->setText(CutShownMessage(text));
+    // its buttons; a long name without blanks would run past its edge.
+    box->setText(QString::fromStdString(WrappableText(CutShownMessage(text).toStdString())));
 
     const TButtonSet& set = ButtonSetOf(flags);
     box->setStandardButtons(set.Buttons);

@@ -283,3 +283,14 @@ TEST(UtilsTest, CutMessageBoundsLinesAndCharacters) {
     EXPECT_LE(std::count(big.begin(), big.end(), '\n'), static_cast<long>(MessageLineCount));
     EXPECT_LE(CutMessage(std::string(2 << 20, 'y')).size(), MessageTextLength);
 }
+
+TEST(UtilsTest, WrappableTextBreaksLongRunsBetweenCharacters) {
+    const std::string zw = "\xE2\x80\x8B";
+    const std::string ya = "\xD1\x8F";
+    EXPECT_EQ(WrappableText("short words stay", 5), "short words stay");
+    EXPECT_EQ(WrappableText("abcdefghij klm", 4), "abcd" + zw + "efgh" + zw + "ij klm");
+    EXPECT_EQ(WrappableText(ya + ya + ya + "\n" + ya + ya + ya, 2),
+              ya + ya + zw + ya + "\n" + ya + ya + zw + ya);
+    EXPECT_EQ(WrappableText("abcd", 4), "abcd");
+    EXPECT_EQ(WrappableText("", 4), "");
+}

@@ -336,17 +336,19 @@ TEST(MessageBoxTest, AHugeTextIsCutSoTheBoxKeepsItsTextAndButtons) {
         tall += QStringLiteral("line %1\n").arg(i);
     for (const QString& text : {wide, tall}) {
         auto box = CreateMessageBox(nullptr, QString(1 << 20, u'c'), text, MB_YESNO);
-        EXPECT_LE(static_cast<size_t>(box->text().size()), MessageTextLength);
-        EXPECT_LE(static_cast<size_t>(box->text().count(u'\n')), MessageLineCount);
-        EXPECT_TRUE(box->text().endsWith(QStringLiteral("...")));
-        EXPECT_TRUE(text.startsWith(box->text().left(box->text().size() - 3)));
+        // Long runs may wrap at zero-width spaces; the text is the same without them.
+        const QString shown = box->text().remove(QChar(0x200B));
+        EXPECT_LE(static_cast<size_t>(shown.size()), MessageTextLength);
+        EXPECT_LE(static_cast<size_t>(shown.count(u'\n')), MessageLineCount);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("...")));
+        EXPECT_TRUE(text.startsWith(shown.left(shown.size() - 3)));
         EXPECT_LE(static_cast<size_t>(box->windowTitle().size()), ShownTextLength);
         EXPECT_EQ(box->buttons().size(), 2);
 
         TScriptedQuestions questions;
         questions.Buttons = {IDYES};
         EXPECT_EQ(ShowMessageBox(QStringLiteral("Lumko"), text, MB_YESNO), IDYES);
-        EXPECT_EQ(questions.LastText(), box->text());
+        EXPECT_EQ(questions.LastText(), shown);
     }
     // What is short enough is shown as it is.
     auto box = CreateMessageBox(nullptr, "Lumko", "one\ntwo", MB_OK);
