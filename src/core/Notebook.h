@@ -94,10 +94,11 @@ public:
     TEditorIntf* Editor = nullptr;
     TNotebookView* View = nullptr;
 
-private:
-    void StampHeader(const std::string& fileName);
     // The selected section takes the editor's view state, and its text when it changed.
     void StoreEditor();
+
+private:
+    void StampHeader(const std::string& fileName);
     // Replaces tree and header; item(i, level, name, content) fills in section i.
     template <class F> void Replace(std::string_view header, size_t count, F item);
     TSectionTree FTree;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "../core/OrdinaryUser.h"
 #include "FormFixture.h"
 #include "core/Lifecycle.h"
 #include "core/OpenRequest.h"
@@ -301,6 +302,34 @@ TEST_F(TLumkoFileTest, SaveAsWritesTheNotebookAndKeepsTheCaption) {
     EXPECT_EQ(ReadBack(StdPath("copy.nib")), "(No Name)=text more!;");
     EXPECT_FALSE(Notebook().Modified());
     EXPECT_EQ(Questions.Asked.size(), 3u);
+}
+
+TEST_F(TLumkoFileTest, SavingAReadOnlyNotebookShowsTheErrorAndKeepsTheChanges) {
+    WriteSampleNib("ro.nib");
+    const std::string file = StdPath("ro.nib");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const std::string before = Slurp(file);
+    Form->OpenFile(Path("ro.nib"));
+    // The folder, the settings and the notebook belong to the user the test acts as.
+    const std::string home = QFile::encodeName(Dir.path()).toStdString();
+    GiveToUser(home);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home))
+        GiveToUser(e.path().string());
+    Form->RE->setFocus();
+    Type(QStringLiteral("more "));
+    Questions.Buttons = {IDOK};
+    {
+        TAsOrdinaryUser user;
+        Key(Qt::Key_S, Qt::ControlModifier);
+    }
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_EQ(Questions.LastText(),
+              "Cannot create file \"" + Path("ro.nib") + "\". Permission denied.");
+    EXPECT_EQ(Questions.Asked[0].Flags, unsigned(MB_OK | MB_ICONHAND));
+    EXPECT_EQ(Slurp(file), before);
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Notebook().FileName, file);
+    EXPECT_EQ(EditorText(), "more alpha");
 }
 
 TEST_F(TLumkoFileTest, SaveAsksBeforeReplacingAnotherNotebook) {

@@ -61,12 +61,14 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {Form->FileMenu,
          {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
         {Form->NaviMenu,
-         {">Add section", "Rename", "Delete", "-", "Expand/Collapse node", "Expand/Collapse tree"}},
+         {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
+          "Expand/Collapse tree"}},
         {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
         {Form->TVPopup,
-         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "-", "Rename", ">Name section",
+         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "Undo delete", "-", "Rename",
+          ">Name section",
           "-", "Quick sort", "-", "Exit"}},
         {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
@@ -641,4 +643,47 @@ TEST_F(TLumkoFormTest, WindowPlacementIsStoredAsItIsRestoredAndKeptOnTheScreen) 
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_EQ(Form->geometry(), moved);
+}
+
+TEST_F(TLumkoFormTest, UndoDeleteBringsTheSubtreeBackWithItsTexts) {
+    TTreeNode* a = Tree().GetFirstNode();
+    Tree().SetText(a, "A");
+    AddNamed("B");
+    TTreeNode* b1 = AddNamed("B1", Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    Form->RE->setFocus();
+    Type(QStringLiteral("kept text"));
+    Tree().Select(b1->Parent());
+    AddNamed("C");
+    Tree().Select(b1->Parent());
+    EXPECT_EQ(Names(), "A;B;.B1;C;");
+
+    // The entries are in both menus, after Delete.
+    EXPECT_TRUE(Entries(Form->NaviMenu).join(u'|').contains("Delete|Undo delete"));
+    EXPECT_TRUE(Entries(Form->TVPopup).join(u'|').contains("Delete|Undo delete"));
+    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
+
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_Delete);
+    EXPECT_EQ(Names(), "A;C;");
+    Notebook().SetModified(false);
+    // Ctrl+Z in the editor is the editor's own.
+    Form->RE->setFocus();
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;C;");
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;B;.B1;C;");
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Tree().Selected()->Text(), "B");
+    Tree().Select(Tree().Selected()->GetFirstChild());
+    EXPECT_EQ(EditorText(), "kept text");
+    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
+
+    // A new notebook forgets what was deleted in the old one.
+    Key(Form->TV, Qt::Key_Delete);
+    EXPECT_TRUE(Form->Action("NaviUndoDelete")->isEnabled());
+    Questions.Buttons = {IDNO};
+    Form->Action("FileNew")->Execute();
+    Idle();
+    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
 }
