@@ -14,11 +14,12 @@
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/uUtils.h"
 
 // ---- TRegStore ----
 
 static std::string WriteError(const std::string& FileName, int Error) {
-    return FormatStr("Cannot create file \"%s\". %s", FileName.c_str(), std::strerror(Error));
+    return FormatStr("Cannot create file \"%s\". %s", ShownPath(FileName).c_str(), std::strerror(Error));
 }
 
 class TLockFd {
@@ -44,7 +45,8 @@ void TRegStore::LockFile(int Fd) const {
         ::usleep(5000);
     }
     throw ELumkoError(
-        FormatStr("Cannot create file \"%s\". It is locked by another program.", FileName.c_str()));
+        FormatStr("Cannot create file \"%s\". It is locked by another program.",
+                  ShownPath(FileName).c_str()));
 }
 
 TRegStore::TRegStore(std::string FileName) : FileName(std::move(FileName)) {
@@ -150,7 +152,8 @@ void TRegStore::CreateFolders() const {
     std::filesystem::create_directories(folder, ec);
     if (ec)
         throw ELumkoError(
-            FormatStr("Cannot create file \"%s\". %s", FileName.c_str(), ec.message().c_str()));
+            FormatStr("Cannot create file \"%s\". %s", ShownPath(FileName).c_str(),
+                      ec.message().c_str()));
 }
 
 void TRegStore::Modify(const std::function<void(TRegData&)>& Change) {
