@@ -110,10 +110,11 @@ private:
             const std::string_view path = RequestLinePath(line);
             if (path.empty())
                 continue;
-            const bool usable = static_cast<qsizetype>(path.size()) <=
-                                    TOpenRequestServer::MaxLineBytes &&
-                                IsValidRequestPath(path);
-            const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+            const bool usable =
+                static_cast<qsizetype>(path.size()) <= TOpenRequestServer::MaxLineBytes &&
+                IsValidRequestPath(path);
+            const QString name =
+                QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
             TOpenRequestServer* server = Server();
             // Closed first: the window may run a dialog before the signal returns.
             Close();
@@ -192,11 +193,12 @@ void TOpenRequestServer::Listen() {
     std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()) + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     // bind never replaces a file, so a Lumko that took the path meanwhile keeps it.
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     struct stat st {};
     // Nobody can connect before listen(): the mode is set before anyone can use the socket.
-    if (!bound || chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 ||
-        listen(fd, SOMAXCONN) != 0 || lstat(path.constData(), &st) != 0) {
+    if (!bound || chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || listen(fd, SOMAXCONN) != 0 ||
+        lstat(path.constData(), &st) != 0) {
         const int err = errno;
         if (bound)
             unlink(path.constData());

@@ -16,8 +16,8 @@ class TOpenRequestConnection;
 
 // What a flood of connections may cost the window.
 struct TOpenRequestLimits {
-    int MaxConnections = 32;           // more at the same time are closed at once
-    int IdleMilliseconds = 3000;       // a connection without a whole line by then is dropped
+    int MaxConnections = 32;            // more at the same time are closed at once
+    int IdleMilliseconds = 3000;        // a connection without a whole line by then is dropped
     int CheckSocketMilliseconds = 2000; // how often the socket file is looked for
 };
 
