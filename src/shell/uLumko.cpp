@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include "core/CodePage.h"
+#include "core/Errors.h"
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
@@ -356,8 +357,18 @@ void TLumkoForm::ShowHint(const QString& text) {
 }
 
 void TLumkoForm::ShowErrorLater(const QString& message) {
+    // Many opens in a row (a flood of open requests) would each bring the same box: one that
+    // is waiting or up already tells it.
+    if (FLaterErrors.contains(message))
+        return;
+    FLaterErrors << message;
     QMetaObject::invokeMethod(
-        this, [message] { Dispatch([&] { ShowErrorBox(message); }); }, Qt::QueuedConnection);
+        this,
+        [this, message] {
+            Dispatch([&] { ShowErrorBox(message); });
+            FLaterErrors.removeOne(message);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TLumkoForm::event(QEvent* event) {
@@ -450,14 +461,36 @@ void TLumkoForm::WMOpenFile(const QString& fileName) {
     ProcessPendingOpens();
 }
 
+// The first failure as it is, then how many more there were.
+static QString OpenFailuresText(const QStringList& failures) {
+    QString text = failures.first();
+    if (failures.size() > 1)
+        text += QLatin1Char('\n') +
+                QString::fromStdString(FormatStr("%d more files could not be opened",
+                                                 static_cast<int>(failures.size() - 1)));
+    return text;
+}
+
 void TLumkoForm::ProcessPendingOpens() {
     // Opening replaces the notebook: never in the middle of another command or its dialog.
     while (!FPendingOpens.isEmpty() && !Dispatching() && !FClosing) {
-        const QString name = FPendingOpens.takeFirst();
+        // The requests that came while a box was up (a flood, perhaps) are served together and
+        // their failures told in one box, so that the window stays usable.
+        QStringList failures;
         Dispatch([&] {
-            if (!SameFileName(QFile::encodeName(name).toStdString(), Notebook.FileName))
-                OpenFile(name);
+            while (!FPendingOpens.isEmpty() && !FClosing) {
+                const QString name = FPendingOpens.takeFirst();
+                try {
+                    if (!SameFileName(QFile::encodeName(name).toStdString(), Notebook.FileName))
+                        OpenFile(name);
+                } catch (const EAbort&) {
+                } catch (const std::exception& e) {
+                    failures << QString::fromUtf8(e.what());
+                }
+            }
         });
+        if (!failures.isEmpty())
+            Dispatch([&] { ShowErrorBox(OpenFailuresText(failures)); });
     }
 }
 

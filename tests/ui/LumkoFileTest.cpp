@@ -520,6 +520,59 @@ TEST_F(TLumkoFileTest, OpenRequestsWaitForTheRunningCommand) {
     EXPECT_EQ(EditorText(), "later");
 }
 
+TEST_F(TLumkoFileTest, FailedOpenRequestsWhileABoxIsUpAreToldInOneBox) {
+    WriteFile("other.txt", "other");
+    const auto request = [this](const char* name) {
+        emit Form->OpenServer->openRequested(Path(name));
+    };
+    const auto cannotOpen = [this](const char* name) {
+        return QStringLiteral("Can not open file \"%1\".").arg(Path(name));
+    };
+    Questions.Buttons = {IDOK, IDOK, IDOK};
+    Questions.WhileAsking = [&] {
+        // While the first box is up, a flood; one of them can be opened.
+        for (const char* name : {"gone2.nib", "gone3.nib", "other.txt", "gone4.nib"})
+            request(name);
+        EXPECT_EQ(Notebook().FileName, "(No Name)");
+        // And more while the box that tells of them is up.
+        Questions.WhileAsking = [&] {
+            request("gone5.nib");
+            request("gone6.nib");
+        };
+    };
+    request("gone1.nib");
+    Idle();
+    ASSERT_EQ(Questions.Asked.size(), 3u);
+    EXPECT_EQ(Questions.Asked[0].Text, cannotOpen("gone1.nib"));
+    EXPECT_EQ(Questions.Asked[1].Text,
+              cannotOpen("gone2.nib") + "\n2 more files could not be opened.");
+    EXPECT_EQ(Questions.Asked[2].Text,
+              cannotOpen("gone5.nib") + "\n1 more files could not be opened.");
+    EXPECT_EQ(Questions.Asked[1].Flags, unsigned(MB_OK | MB_ICONHAND));
+    EXPECT_EQ(Notebook().FileName, StdPath("other.txt"));
+    EXPECT_EQ(EditorText(), "other");
+}
+
+TEST_F(TLumkoFileTest, ASettingsErrorOfManyOpensIsToldOnce) {
+    // Settings below a plain file: every write to them fails.
+    WriteFile("plain", "x");
+    FreeRegFile();
+    qputenv("LUMKO_SETTINGS", QFile::encodeName(Path("plain") + "/lumko.reg"));
+    CreateRegFile();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        WriteFile(name, name);
+    Questions.Buttons = {IDOK, IDOK};
+    Questions.WhileAsking = [this] {
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            emit Form->OpenServer->openRequested(Path(name));
+    };
+    emit Form->OpenServer->openRequested(Path("gone.nib"));
+    Idle();
+    ASSERT_EQ(Questions.Asked.size(), 2u);
+    EXPECT_TRUE(Questions.LastText().contains(Path("plain"))) << Questions.LastText().toStdString();
+    EXPECT_EQ(Notebook().FileName, StdPath("c.txt"));
+}
+
 TEST_F(TLumkoFileTest, ASettingsFileThatCannotBeWrittenDoesNotSpoilTheOpen) {
     // Settings below a plain file: every write to them fails.
     WriteFile("plain", "x");
