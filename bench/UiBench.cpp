@@ -1,7 +1,8 @@
 // The window's own costs, each against a baseline measured in the same run: start-up to the
 // first shown section against a bare Qt main window built the same way, opening a 100,000
 // section notebook until its first section shows against the core's load of the same file,
-// and switching between two sections of 5 MB text against the core load of their file.
+// switching between two sections of 5 MB text against the core load of their file, and the
+// memory of a notebook of a million sections open in the window against the core's.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -223,6 +224,47 @@ void OpenLarge(benchmark::State& state) {
                             state.iterations());
 }
 
+// Bytes in use in the heap (Qt's and the core's), headers and rounding included.
+double HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A million sections without text, as a file of names only: what stays in memory once the
+// window shows them (tree, item model and view) against the core alone.
+void WindowMemory(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const std::string path = MakeNotebook("names.nib", count, 0);
+    double core = 0, window = 0;
+    for (auto _ : state) {
+        {
+            ColdHeap();
+            const double before = HeapInUse();
+            TNotebook nb;
+            nb.LoadNotebook(path);
+            core = HeapInUse() - before;
+        }
+        TLumkoForm form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        QCoreApplication::processEvents();
+        ColdHeap();
+        const double before = HeapInUse();
+        const auto start = TClock::now();
+        form.OpenFile(QString::fromStdString(path));
+        // The view lays its rows out when it is next shown.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(start));
+        window = HeapInUse() - before;
+    }
+    state.counters["core_MB"] = core / 1e6;
+    state.counters["window_MB"] = window / 1e6;
+    state.counters["core_bytes_per_section"] = core / count;
+    state.counters["window_bytes_per_section"] = window / count;
+    state.counters["x_core"] = window / core;
+}
+
 void SwitchLarge(benchmark::State& state) {
     const std::string path = MakeNotebook("two-5mb.nib", 2, 5u << 20);
     const double core = CoreLoad(path);
@@ -253,6 +295,7 @@ BENCHMARK(ColdStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WindowMemory)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
