@@ -121,7 +121,7 @@ void TLumkoForm::CreateNaviActions() {
 
     a.Add(QStringLiteral("NameCopy"), QStringLiteral("Copy name"), {}, {}, [this, tree] {
         if (TTreeNode* s = tree->Selected())
-            QGuiApplication::clipboard()->setText(NameText(s->Text(), Notebook.CodePage));
+            QGuiApplication::clipboard()->setText(NameText(std::string(s->Text()), Notebook.CodePage));
     });
     a.Add(QStringLiteral("NameCopyPath"), QStringLiteral("Copy path"), {}, {}, [this, tree] {
         if (TTreeNode* s = tree->Selected())

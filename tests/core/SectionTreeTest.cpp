@@ -139,10 +139,10 @@ struct TEventLog : TTreeEvents {
     explicit TEventLog(TSectionTree& tree) : Tree(tree) {}
     void TVAddition(TTreeNode*) override {}
     void TVDeletion(TTreeNode* node) override {
-        Log.push_back("delete " + node->Text() + " of " + std::to_string(Tree.Count()));
+        Log.push_back("delete " + std::string(node->Text()) + " of " + std::to_string(Tree.Count()));
     }
-    void TVChanging(TTreeNode* node) override { Log.push_back("changing " + node->Text()); }
-    void TVChange(TTreeNode* node) override { Log.push_back("change " + node->Text()); }
+    void TVChanging(TTreeNode* node) override { Log.push_back("changing " + std::string(node->Text())); }
+    void TVChange(TTreeNode* node) override { Log.push_back("change " + std::string(node->Text())); }
     TSectionTree& Tree;
     std::vector<std::string> Log;
 };
