@@ -224,31 +224,46 @@ void OpenLarge(benchmark::State& state) {
                             state.iterations());
 }
 
-// Bytes in use in the heap (Qt's and the core's), headers and rounding included.
+// Bytes in use in the heap (Qt's and the core's), headers and rounding included; a large
+// block counts whole, also the part never touched.
 double HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
+// Bytes of the process in memory, freed blocks handed back first.
+double Resident() {
+    ColdHeap();
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
 // A million sections without text, as a file of names only: what stays in memory once the
-// window shows them (tree, item model and view) against the core alone.
+// window shows them (tree, item model and view) against the core alone, as heap in use and
+// as resident memory.
 void WindowMemory(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     const std::string path = MakeNotebook("names.nib", count, 0);
-    double core = 0, window = 0;
+    double core = 0, window = 0, coreResident = 0, windowResident = 0;
     for (auto _ : state) {
         {
-            ColdHeap();
-            const double before = HeapInUse();
             TNotebook nb;
+            const double resident = Resident();
+            const double before = HeapInUse();
             nb.LoadNotebook(path);
             core = HeapInUse() - before;
+            coreResident = Resident() - resident;
         }
         TLumkoForm form;
         form.show();
         (void)QTest::qWaitForWindowExposed(&form);
         QCoreApplication::processEvents();
-        ColdHeap();
+        const double resident = Resident();
         const double before = HeapInUse();
         const auto start = TClock::now();
         form.OpenFile(QString::fromStdString(path));
@@ -257,12 +272,14 @@ void WindowMemory(benchmark::State& state) {
             QCoreApplication::processEvents();
         state.SetIterationTime(Seconds(start));
         window = HeapInUse() - before;
+        windowResident = Resident() - resident;
     }
-    state.counters["core_MB"] = core / 1e6;
-    state.counters["window_MB"] = window / 1e6;
-    state.counters["core_bytes_per_section"] = core / count;
-    state.counters["window_bytes_per_section"] = window / count;
+    state.counters["core_B/section"] = core / count;
+    state.counters["window_B/section"] = window / count;
     state.counters["x_core"] = window / core;
+    state.counters["core_rss_B/section"] = coreResident / count;
+    state.counters["window_rss_B/section"] = windowResident / count;
+    state.counters["x_core_rss"] = windowResident / coreResident;
 }
 
 void SwitchLarge(benchmark::State& state) {
