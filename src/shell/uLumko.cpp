@@ -16,15 +16,20 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusTipEvent>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <stdexcept>
 
+#include "core/CodePage.h"
+#include "core/Errors.h"
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "navigator/NaviCommands.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
 #include "settings/LmkRegFile.h"
@@ -34,6 +39,7 @@
 #include "shell/LumkoStatusBar.h"
 #include "shell/MessageBox.h"
 #include "shell/OpenRequestServer.h"
+#include "shell/Workbench.h"
 
 static constexpr int NavigatorWidth = 225;
 static constexpr int PaneMinWidth = 200;
@@ -43,11 +49,13 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(LumkoIcon("lumko", "lumko.svg"));
     Notebook.FormatSettings = FormatSettingsFromLocale(QLocale());
     FActions = new TActionList(this);
+    FActions->BeforeCommand = [this] { TV->CommitEdit(); };
     CreateWidgets();
     CreateFileActions();
-    CreateNaviActions();
     CreateViewActions();
     CreateMenus();
+    CreateModules();
+    HideEmptyMenus();
 
     // FormCreate.
     setAcceptDrops(true);
@@ -67,6 +75,9 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
 
 TLumkoForm::~TLumkoForm() {
     FormDestroy();
+    // The features go first, the newest first, while everything they use is still there.
+    while (!FModules.empty())
+        FModules.pop_back();
     // No rule may run once the widgets it looks at start to go.
     delete FActions;
     FActions = nullptr;
@@ -126,17 +137,12 @@ void TLumkoForm::CreateWidgets() {
     panelLayout->addWidget(Panel3);
 
     Model = new TSectionModel(Notebook, this);
-    Model->OnEdited = [this](TTreeNode* node, const QString& text) {
-        Dispatch([&] { TVEdited(node, text); });
-    };
     TV = new TSectionTreeView(*Model, TVPanel);
     TV->setObjectName(QStringLiteral("TV"));
     TV->Dispatch = [](const std::function<void()>& f) { Dispatch(f); };
     panelLayout->addWidget(TV, 1);
     connect(TV, &TSectionTreeView::contextMenuRequestedAt, this,
             [this](QPoint pos) { Dispatch([&] { ShowContextMenu(pos); }); });
-    connect(TV, &TSectionTreeView::deleteKeyPressed, this,
-            [this] { Dispatch([this] { Action(QStringLiteral("NaviDelete"))->Execute(); }); });
 
     RE = new TLumkoEditor(VSplitter);
     RE->setObjectName(QStringLiteral("RE"));
@@ -150,6 +156,10 @@ void TLumkoForm::CreateWidgets() {
     // Deleting ahead of the caret changes the line figures without moving it.
     connect(RE->document(), &QTextDocument::contentsChanged, this,
             [this] { Dispatch([this] { UpdatePosition(); }); });
+    connect(RE->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                Dispatch([&] { CheckLossyInput(position, added); });
+            });
     Notebook.SetEditor(FEditor.get());
 
     VSplitter->addWidget(TVPanel);
@@ -191,6 +201,9 @@ QMenu* TLumkoForm::NewMenu(const QString& title, QWidget* parent) {
 
 void TLumkoForm::CreateMenus() {
     auto act = [this](const char* name) { return Action(QString::fromLatin1(name)); };
+    auto slot = [this](QWidget* menu, const char* name) {
+        AddSlot(menu, QString::fromLatin1(name));
+    };
     QMenuBar* bar = menuBar();
 
     FileMenu = NewMenu(QStringLiteral("&File"), this);
@@ -207,89 +220,104 @@ void TLumkoForm::CreateMenus() {
     FileMenu->addAction(act("FileExport"));
     FileMenu->addAction(act("FileImport"));
     FileMenu->addSeparator();
+    slot(FileMenu, "Print");
+    FileMenu->addSeparator();
     FileMenu->addAction(act("ExitMenu"));
     bar->addMenu(FileMenu);
 
     NaviMenu = NewMenu(QStringLiteral("&Navigator"), this);
     NaviMenu->setObjectName(QStringLiteral("NaviMenu"));
-    NaviAddMenu = NewMenu(QStringLiteral("Add section"), NaviMenu);
-    NaviAddMenu->setObjectName(QStringLiteral("NaviAddMenu"));
-    NaviAddMenu->addAction(act("NaviNewSection")->MenuEntry(QStringLiteral("At the end")));
-    NaviAddMenu->addAction(act("NaviNewBefore")->MenuEntry(QStringLiteral("Before current")));
-    NaviAddMenu->addAction(act("NaviNewAfter")->MenuEntry(QStringLiteral("After current")));
-    NaviAddMenu->addAction(act("NaviNewChild")->MenuEntry(QStringLiteral("As child")));
-    NaviMenu->addMenu(NaviAddMenu);
-    NaviMenu->addAction(act("NaviRename"));
-    NaviMenu->addAction(act("NaviDelete"));
+    slot(NaviMenu, "Add");
+    slot(NaviMenu, "Edit");
     NaviMenu->addSeparator();
-    NaviMenu->addAction(act("NaviECNode"));
-    NaviMenu->addAction(act("NaviECTree"));
+    slot(NaviMenu, "Expand");
     NaviMenu->addSeparator();
-    NaviMenu->addAction(act("NaviFind"));
+    slot(NaviMenu, "Find");
     NaviMenu->addSeparator();
-    OrderMenu = NewMenu(QStringLiteral("Order"), NaviMenu);
-    OrderMenu->setObjectName(QStringLiteral("OrderMenu"));
-    NaviMenu->addMenu(OrderMenu);
-    NaviMenu->addAction(act("NaviSort"));
+    slot(NaviMenu, "Order");
+    slot(NaviMenu, "Sort");
     NaviMenu->addSeparator();
-    NaviMenu->addAction(act("NaviCreateList"));
+    slot(NaviMenu, "List");
     bar->addMenu(NaviMenu);
 
     EditorMenu = NewMenu(QStringLiteral("&Editor"), this);
     EditorMenu->setObjectName(QStringLiteral("EditorMenu"));
+    slot(EditorMenu, "Main");
     bar->addMenu(EditorMenu);
 
     ViewMenu = NewMenu(QStringLiteral("&View"), this);
     ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    slot(ViewMenu, "Bars");
     ViewMenu->addAction(act("ViewStatus"));
     ViewMenu->addSeparator();
     ViewMenu->addAction(act("ViewNavi"));
+    slot(ViewMenu, "Editor");
     bar->addMenu(ViewMenu);
 
     FavoriteMenu = NewMenu(QStringLiteral("F&avorite"), this);
     FavoriteMenu->setObjectName(QStringLiteral("FavoriteMenu"));
+    slot(FavoriteMenu, "Main");
     bar->addMenu(FavoriteMenu);
     ServiceMenu = NewMenu(QStringLiteral("&Service"), this);
     ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
+    slot(ServiceMenu, "Main");
     bar->addMenu(ServiceMenu);
     HelpMenu = NewMenu(QStringLiteral("&?"), this);
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    slot(HelpMenu, "Main");
     bar->addMenu(HelpMenu);
 
     TVPopup = NewMenu(QString(), this);
     TVPopup->setObjectName(QStringLiteral("TVPopup"));
-    TVAddMenu = NewMenu(QStringLiteral("Add section"), TVPopup);
-    TVAddMenu->setObjectName(QStringLiteral("TVAddMenu"));
-    for (const char* name : {"NaviNewSection", "NaviNewBefore", "NaviNewAfter", "NaviNewChild"})
-        TVAddMenu->addAction(act(name));
-    TVPopup->addMenu(TVAddMenu);
+    slot(TVPopup, "Add");
     TVPopup->addSeparator();
-    for (const char* name : {"TvppCut", "TvppCopy", "TvppPaste", "NaviDelete"})
-        TVPopup->addAction(act(name));
+    slot(TVPopup, "Edit");
     TVPopup->addSeparator();
-    TVPopup->addAction(act("NaviRename"));
-    NameMenu = NewMenu(QStringLiteral("Name section"), TVPopup);
-    NameMenu->setObjectName(QStringLiteral("NameMenu"));
-    for (const char* name : {"NameCopy", "NameCopyPath", "NameByClip", "NameByTime"})
-        NameMenu->addAction(act(name));
-    TVPopup->addMenu(NameMenu);
+    slot(TVPopup, "Name");
     TVPopup->addSeparator();
-    TVOrderMenu = NewMenu(QStringLiteral("Order"), TVPopup);
-    TVOrderMenu->setObjectName(QStringLiteral("TVOrderMenu"));
-    TVPopup->addMenu(TVOrderMenu);
+    slot(TVPopup, "Order");
     TVPopup->addSeparator();
-    TVPopup->addAction(act("NaviFind"));
-    TVPopup->addAction(act("NaviQSort"));
+    slot(TVPopup, "Find");
     TVPopup->addSeparator();
     TVPopup->addAction(act("NaviExit"));
 
     NCPopup = NewMenu(QString(), this);
     NCPopup->setObjectName(QStringLiteral("NCPopup"));
-    NCPopup->addAction(act("NationToolBar"));
+    slot(NCPopup, "Main");
     connect(Panel3, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { NCPopup->popup(Panel3->mapToGlobal(pos)); });
 
-    HideEmptyMenus();
+    slot(ToolBarN, "History");
+    ToolBarN->addSeparator();
+    slot(ToolBarN, "Move");
+}
+
+void TLumkoForm::CreateModules() {
+    FWorkbench = std::make_unique<TWorkbench>(*this);
+    FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+}
+
+void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
+    auto* marker = new QAction(menu);
+    marker->setObjectName(QStringLiteral("slot:") + slot);
+    marker->setVisible(false);
+    menu->addAction(marker);
+}
+
+QAction* TLumkoForm::SlotMarker(QWidget* menu, const QString& slot) const {
+    const QString name = QStringLiteral("slot:") + slot;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == name)
+            return a;
+    throw std::logic_error("no place " + slot.toStdString() + " in " +
+                           menu->objectName().toStdString());
+}
+
+QMenu* TLumkoForm::Menu(const QString& name) const {
+    auto* menu = findChild<QMenu*>(name);
+    if (!menu)
+        throw std::logic_error("no menu " + name.toStdString());
+    return menu;
 }
 
 // A menu without a visible entry is hidden rather than shown empty; features that fill one
@@ -323,8 +351,18 @@ void TLumkoForm::ShowHint(const QString& text) {
 }
 
 void TLumkoForm::ShowErrorLater(const QString& message) {
+    // Many opens in a row (a flood of open requests) would each bring the same box: one that
+    // is waiting or up already tells it.
+    if (FLaterErrors.contains(message))
+        return;
+    FLaterErrors << message;
     QMetaObject::invokeMethod(
-        this, [message] { Dispatch([&] { ShowErrorBox(message); }); }, Qt::QueuedConnection);
+        this,
+        [this, message] {
+            Dispatch([&] { ShowErrorBox(message); });
+            FLaterErrors.removeOne(message);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TLumkoForm::event(QEvent* event) {
@@ -361,10 +399,8 @@ bool TLumkoForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (drag->mimeData()->hasUrls()) {
-            drag->acceptProposedAction();
+        if (AcceptFileDrop(drag))
             return true;
-        }
         break;
     }
     case QEvent::Drop: {
@@ -381,16 +417,25 @@ bool TLumkoForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool TLumkoForm::AcceptFileDrop(QDropEvent* event) {
+    // Only ever a copy: a source told "moved" may delete its file.
+    if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 void TLumkoForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    AcceptFileDrop(event);
 }
 
 void TLumkoForm::dropEvent(QDropEvent* event) {
+    if (!AcceptFileDrop(event))
+        return;
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls())
         names << (url.isLocalFile() ? url.toLocalFile() : QString());
-    event->acceptProposedAction();
     WMDropFiles(names);
 }
 
@@ -410,14 +455,36 @@ void TLumkoForm::WMOpenFile(const QString& fileName) {
     ProcessPendingOpens();
 }
 
+// The first failure as it is, then how many more there were.
+static QString OpenFailuresText(const QStringList& failures) {
+    QString text = failures.first();
+    if (failures.size() > 1)
+        text += QLatin1Char('\n') +
+                QString::fromStdString(FormatStr("%d more files could not be opened",
+                                                 static_cast<int>(failures.size() - 1)));
+    return text;
+}
+
 void TLumkoForm::ProcessPendingOpens() {
     // Opening replaces the notebook: never in the middle of another command or its dialog.
     while (!FPendingOpens.isEmpty() && !Dispatching() && !FClosing) {
-        const QString name = FPendingOpens.takeFirst();
+        // The requests that came while a box was up (a flood, perhaps) are served together and
+        // their failures told in one box, so that the window stays usable.
+        QStringList failures;
         Dispatch([&] {
-            if (!SameFileName(QFile::encodeName(name).toStdString(), Notebook.FileName))
-                OpenFile(name);
+            while (!FPendingOpens.isEmpty() && !FClosing) {
+                const QString name = FPendingOpens.takeFirst();
+                try {
+                    if (!SameFileName(QFile::encodeName(name).toStdString(), Notebook.FileName))
+                        OpenFile(name);
+                } catch (const EAbort&) {
+                } catch (const std::exception& e) {
+                    failures << QString::fromUtf8(e.what());
+                }
+            }
         });
+        if (!failures.isEmpty())
+            Dispatch([&] { ShowErrorBox(OpenFailuresText(failures)); });
     }
 }
 
@@ -428,7 +495,14 @@ void TLumkoForm::SelectSection(TTreeNode* node) {
 // TNotebookView
 
 void TLumkoForm::SetTreeEnabled(bool enabled) {
+    // Disabling the tree moves the focus away from it; a save hands it back afterwards.
+    if (!enabled)
+        FFocusBeforeBusy = focusWidget();
     TV->setEnabled(enabled);
+    if (enabled && FFocusBeforeBusy) {
+        FFocusBeforeBusy->setFocus();
+        FFocusBeforeBusy = nullptr;
+    }
 }
 
 void TLumkoForm::FocusTree() {
@@ -455,6 +529,21 @@ void TLumkoForm::TVAddition(TTreeNode* node) {
     Notebook.TVAddition(node);
 }
 
+void TLumkoForm::CheckLossyInput(int position, int added) {
+    if (FLossyTold || added <= 0 || !FEditor->ChangeNotify())
+        return;
+    QTextCursor cursor(RE->document());
+    // The change may count the document's closing block separator, which no cursor reaches.
+    const int last = RE->document()->characterCount() - 1;
+    cursor.setPosition(std::min(position, last));
+    cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
+    if (EncodeUtf16(cursor.selectedText().toStdU16String(), Notebook.CodePage).Ok())
+        return;
+    FLossyTold = true;
+    ShowHint(QStringLiteral("This section now holds characters the notebook's code page cannot "
+                            "store; a save would turn them into \"?\""));
+}
+
 void TLumkoForm::TVDeletion(TTreeNode* node) {
     FLossy.erase(node);
     Notebook.TVDeletion(node);
@@ -470,7 +559,7 @@ void TLumkoForm::TVChanging(TTreeNode* node) {
     if (!stores)
         return;
     if (FEditor->LastSaveBadCount() > 0)
-        FLossy.insert(leaving);
+        FLossy[leaving] = FEditor->Text();
     else
         FLossy.erase(leaving);
 }
@@ -478,6 +567,10 @@ void TLumkoForm::TVChanging(TTreeNode* node) {
 void TLumkoForm::TVChange(TTreeNode* node) {
     if (node)
         FEditor->SetDetached(false);
+    const auto lossy = node && node->Data() ? FLossy.find(node) : FLossy.end();
+    FLossyTold = lossy != FLossy.end();
+    if (lossy != FLossy.end())
+        FEditor->LoadNextAs(lossy->second);
     Notebook.TVChange(node);
 }
 
@@ -491,6 +584,35 @@ void TLumkoForm::showEvent(QShowEvent* event) {
     }
 }
 
+// The stored bounds are the window's inner geometry, both ways: the frame is not known before
+// the window manager has framed the window, and a frame position read back as an inner one
+// (or the other way round) moves the window by the frame on every start.
+static QRect PlaceOnScreen(QRect bounds) {
+    // The title bar sits above the inner top, and some of it must be left to grab.
+    constexpr int TitleRoom = 30;
+    constexpr int GrabRoom = 100;
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(QPoint(bounds.center().x(), bounds.top()));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return bounds;
+    const QRect avail = screen->availableGeometry();
+    bounds.setWidth(std::min(std::max(bounds.width(), 2 * PaneMinWidth + 20), avail.width()));
+    bounds.setHeight(std::min(std::max(bounds.height(), 200), avail.height() - TitleRoom));
+    // A window stored on a screen that is gone comes back onto this one.
+    if (!avail.intersects(bounds))
+        bounds.moveCenter(avail.center());
+    const int minLeft = avail.left() + std::min(GrabRoom, bounds.width()) - bounds.width();
+    const int maxLeft = avail.right() + 1 - std::min(GrabRoom, bounds.width());
+    const int minTop = avail.top() + TitleRoom;
+    const int maxTop = std::max(minTop, avail.bottom() + 1 - GrabRoom);
+    bounds.moveTo(std::clamp(bounds.left(), minLeft, maxLeft),
+                  std::clamp(bounds.top(), minTop, maxTop));
+    return bounds;
+}
+
 void TLumkoForm::FormShow() {
     if (!RegFile)
         return;
@@ -499,19 +621,7 @@ void TLumkoForm::FormShow() {
     // The stored default is too small for the two panes; a first start gets more room.
     if (!RegFile->ValueExists("Main", "WindowWidth"))
         bounds.setSize(QSize(820, 560));
-    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect avail = screen->availableGeometry();
-        bounds.setWidth(std::min(std::max(bounds.width(), 2 * PaneMinWidth + 20), avail.width()));
-        bounds.setHeight(std::min(std::max(bounds.height(), 200), avail.height()));
-        // A window stored on a screen that is gone comes back onto this one.
-        if (!avail.intersects(bounds))
-            bounds.moveCenter(avail.center());
-    }
-    resize(bounds.size());
-    move(bounds.topLeft());
+    setGeometry(PlaceOnScreen(bounds));
     if (RegFile->ReadWindowState() == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -519,12 +629,12 @@ void TLumkoForm::FormShow() {
 void TLumkoForm::FormDestroy() {
     if (!RegFile || !FShown)
         return;
-    // A maximized window keeps its last normal bounds in the store.
+    // A maximized window keeps its last normal bounds in the store; inner geometry, as
+    // FormShow restores it.
     const QRect bounds = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    const QPoint topLeft = isMaximized() || isMinimized() ? bounds.topLeft() : pos();
     try {
-        RegFile->WriteWindowLeft(topLeft.x());
-        RegFile->WriteWindowTop(topLeft.y());
+        RegFile->WriteWindowLeft(bounds.left());
+        RegFile->WriteWindowTop(bounds.top());
         RegFile->WriteWindowWidth(bounds.width());
         RegFile->WriteWindowHeight(bounds.height());
         RegFile->WriteWindowState(isMaximized() ? 2 : isMinimized() ? 1 : 0);
@@ -532,4 +642,21 @@ void TLumkoForm::FormDestroy() {
         // The window is going away; there is no one left to tell, and the next start falls
         // back to the stored or built-in placement.
     }
+}
+
+// Context menus
+
+void TLumkoForm::ShowContextMenu(const QPoint& globalPos) {
+    UpdateActions();
+    TVPopup->popup(globalPos);
+}
+
+void TLumkoForm::ShowEditorMenu(const QPoint& pos) {
+    UpdateActions();
+    QMenu* menu = RE->createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(Action(QStringLiteral("EditorExit")));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->installEventFilter(this);
+    menu->popup(RE->viewport()->mapToGlobal(pos));
 }

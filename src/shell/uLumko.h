@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <QPointer>
+#include <unordered_map>
+#include <vector>
 
 #include "core/Notebook.h"
 #include "core/uSection.h" // a TTreeNode cannot be built where TSection is incomplete
@@ -26,6 +28,8 @@ class TLumkoStatusBar;
 class TOpenRequestServer;
 class TSectionModel;
 class TSectionTreeView;
+class TFeatureModule;
+class TWorkbench;
 
 class TLumkoForm : public QMainWindow, public TNotebookView, public TTreeEvents {
     Q_OBJECT
@@ -42,6 +46,9 @@ public:
     TAction* Action(const QString& name) const;
     // Re-evaluates every command's enabled-when rule (the event loop does it when idle).
     void UpdateActions();
+    // A menu by object name, submenus of the features included; unknown names throw
+    // std::logic_error.
+    QMenu* Menu(const QString& name) const;
 
     // The document lifecycle. They throw ELumkoError on failure and EAbort when the user
     // cancels; callers outside a command wrap them in Dispatch.
@@ -68,9 +75,6 @@ public:
     void FileSaveAsAccept(const QString& fileName);
     void FileExitExecute();
 
-    // The end of in-place name editing: the rename rule.
-    void TVEdited(TTreeNode* node, const QString& newText);
-
     // TNotebookView
     void SetTreeEnabled(bool enabled) override;
     void FocusTree() override;
@@ -85,7 +89,8 @@ public:
     void TVChange(TTreeNode* node) override;
 
     // A file dropped on the window or named by another process: opened unless it is the
-    // open one. Requests that arrive while a command runs wait until it is done.
+    // open one. Requests that arrive while a command runs wait until it is done; those that
+    // waited are served together and their failures told in one box.
     void WMDropFiles(const QStringList& fileNames);
     void WMOpenFile(const QString& fileName);
 
@@ -101,21 +106,17 @@ public:
     TLumkoStatusBar* StatusBar = nullptr;
     TOpenRequestServer* OpenServer = nullptr;
 
-    // Menus, owned by the window. Later features add their entries to these.
+    // Menus, owned by the window; the features put their entries and submenus into them at
+    // the places the window reserves (TWorkbench::AddEntry).
     QMenu* FileMenu = nullptr;
     QMenu* RecentMenu = nullptr;
     QMenu* NaviMenu = nullptr;
-    QMenu* NaviAddMenu = nullptr;
-    QMenu* OrderMenu = nullptr;
     QMenu* EditorMenu = nullptr;
     QMenu* ViewMenu = nullptr;
     QMenu* FavoriteMenu = nullptr;
     QMenu* ServiceMenu = nullptr;
     QMenu* HelpMenu = nullptr;
     QMenu* TVPopup = nullptr;
-    QMenu* TVAddMenu = nullptr;
-    QMenu* NameMenu = nullptr;
-    QMenu* TVOrderMenu = nullptr;
     QMenu* NCPopup = nullptr;
 
     // The editor's adapter to the core, owned by the window.
@@ -131,20 +132,31 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class TWorkbench;
     // uLumko.cpp: construction and the frame.
     void CreateWidgets();
     void CreateViewActions();
     void CreateMenus();
+    // The features, in the order their menu entries and shortcuts are meant to take.
+    void CreateModules();
     QMenu* NewMenu(const QString& title, QWidget* parent);
+    // A reserved place in a menu or toolbar: an invisible entry that features insert before.
+    void AddSlot(QWidget* menu, const QString& slot);
+    QAction* SlotMarker(QWidget* menu, const QString& slot) const;
     void HideEmptyMenus();
     void ShowHint(const QString& text);
     // The error box, once the running operation is done; as a command of its own, so that
-    // open requests wait until it is closed.
+    // open requests wait until it is closed. A message already waiting or shown is not repeated.
     void ShowErrorLater(const QString& message);
     void FormShow();
     void FormDestroy();
     void ProcessPendingOpens();
     bool TreeUsable() const;
+    // Accepts a drag or drop of files, as a copy only; false for anything else.
+    bool AcceptFileDrop(QDropEvent* event);
+    // Tells the user once per section when typed or pasted text holds characters the code page
+    // cannot store.
+    void CheckLossyInput(int position, int added);
     // uLumkoFile.cpp: the lifecycle.
     void CreateFileActions();
     QString FileDialogFolder() const;
@@ -152,20 +164,23 @@ private:
     void ConfirmLossySave();
     void AfterSave();
     TTreeNode* FirstLossySection();
-    // NaviCommands.cpp: the section tree commands.
-    void CreateNaviActions();
-    void AddSection(TTreeNode* (*place)(TSectionTree&, TTreeNode*));
-    // Renames node to text (UTF-8 from a widget, the clipboard or the clock), as the outline
-    // can hold it; text the code page cannot hold is refused with a message.
-    void RenameSection(TTreeNode* node, const QString& text);
     void ShowContextMenu(const QPoint& globalPos);
     void ShowEditorMenu(const QPoint& pos);
 
     std::unique_ptr<TEditorAdapter> FEditor;
     TActionList* FActions = nullptr;
-    // Sections whose stored text had characters the code page could not hold ("?" now).
-    std::unordered_set<const TTreeNode*> FLossy;
+    std::unique_ptr<TWorkbench> FWorkbench;
+    std::vector<std::unique_ptr<TFeatureModule>> FModules;
+    // Sections whose stored text had characters the code page could not hold ("?" there):
+    // their text as the user left it, shown again on return until a confirmed save.
+    std::unordered_map<const TTreeNode*, QString> FLossy;
+    // Whether the user was told that the shown section holds such characters.
+    bool FLossyTold = false;
+    // Where the focus was when the tree was disabled for a load or save.
+    QPointer<QWidget> FFocusBeforeBusy;
     QStringList FPendingOpens;
+    // Messages of ShowErrorLater not yet told or being told.
+    QStringList FLaterErrors;
     bool FShown = false;
     bool FMenuCheckPending = false;
     bool FClosing = false;

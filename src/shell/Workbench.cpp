@@ -1,0 +1,115 @@
+// The window's side of the workbench.
+#include "shell/Workbench.h"
+
+#include <QMenu>
+#include <QToolBar>
+#include <stdexcept>
+
+#include "editor/EditorAdapter.h"
+#include "settings/LmkRegFile.h"
+#include "shell/Actions.h"
+#include "shell/MessageBox.h"
+#include "shell/uLumko.h"
+
+TNotebook& TWorkbench::Notebook() const {
+    return FForm.Notebook;
+}
+
+TSectionTree& TWorkbench::Tree() const {
+    return FForm.Notebook.Tree();
+}
+
+TEditorAdapter& TWorkbench::Editor() const {
+    return FForm.Editor();
+}
+
+TLumkoEditor& TWorkbench::EditorWidget() const {
+    return *FForm.RE;
+}
+
+TSectionTreeView& TWorkbench::TreeView() const {
+    return *FForm.TV;
+}
+
+TSectionModel& TWorkbench::Model() const {
+    return *FForm.Model;
+}
+
+QWidget* TWorkbench::Window() const {
+    return &FForm;
+}
+
+TAction* TWorkbench::AddAction(const QString& name, const QString& caption,
+                               const QKeySequence& shortcut, const QString& hint,
+                               std::function<void()> execute,
+                               std::function<bool()> enabledWhen) const {
+    return FForm.FActions->Add(name, caption, shortcut, hint, std::move(execute),
+                               std::move(enabledWhen));
+}
+
+TAction* TWorkbench::Action(const QString& name) const {
+    return FForm.Action(name);
+}
+
+void TWorkbench::UpdateActions() const {
+    FForm.UpdateActions();
+}
+
+QMenu* TWorkbench::Menu(const QString& name) const {
+    return FForm.Menu(name);
+}
+
+QToolBar* TWorkbench::ToolBar(const QString& name) const {
+    auto* bar = FForm.findChild<QToolBar*>(name);
+    if (!bar)
+        throw std::logic_error("no toolbar " + name.toStdString());
+    return bar;
+}
+
+void TWorkbench::AddEntry(const QString& menu, const QString& slot, QAction* entry) const {
+    QWidget* target = FForm.findChild<QMenu*>(menu);
+    if (!target)
+        target = ToolBar(menu);
+    target->insertAction(FForm.SlotMarker(target, slot), entry);
+}
+
+QMenu* TWorkbench::AddSubmenu(const QString& menu, const QString& slot, const QString& title,
+                              const QString& objectName) const {
+    QMenu* parent = Menu(menu);
+    QMenu* sub = FForm.NewMenu(title, parent);
+    sub->setObjectName(objectName);
+    parent->insertMenu(FForm.SlotMarker(parent, slot), sub);
+    return sub;
+}
+
+TQuestionService& TWorkbench::Questions() const {
+    return ::Questions();
+}
+
+TLmkRegFile* TWorkbench::Settings() const {
+    return RegFile;
+}
+
+bool TWorkbench::TreeUsable() const {
+    return FForm.TreeUsable();
+}
+
+void TWorkbench::SelectSection(TTreeNode* node) const {
+    FForm.SelectSection(node);
+}
+
+void TWorkbench::SetModified(bool modified) const {
+    FForm.Notebook.SetModified(modified);
+}
+
+void TWorkbench::ShowHint(const QString& text) const {
+    FForm.ShowHint(text);
+}
+
+void TWorkbench::ShowErrorLater(const QString& message) const {
+    FForm.ShowErrorLater(message);
+}
+
+void TWorkbench::OpenFile(const QString& fileName) const {
+    FForm.OpenFile(fileName);
+}

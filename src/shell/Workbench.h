@@ -1,0 +1,89 @@
+// What a feature module may use of the main window: the notebook, the editor, the tree view,
+// commands by name, the named menus and toolbars, the questions, the settings, and a few
+// services. The window builds one and hands it to every module it creates; it outlives them.
+// Modules reach the window only through it, and each other only through commands by name and
+// the core's notifications.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QAction;
+class QKeySequence;
+class QMenu;
+class QToolBar;
+class QWidget;
+class TAction;
+class TActionList;
+class TEditorAdapter;
+class TLmkRegFile;
+class TLumkoEditor;
+class TLumkoForm;
+class TNotebook;
+class TQuestionService;
+class TSectionModel;
+class TSectionTree;
+class TSectionTreeView;
+class TTreeNode;
+
+// A feature: owns its commands, dialogs and state, registers its actions and menu entries
+// when built, and lives as long as the window.
+class TFeatureModule {
+public:
+    virtual ~TFeatureModule() = default;
+};
+
+class TWorkbench {
+public:
+    explicit TWorkbench(TLumkoForm& form) : FForm(form) {}
+    TWorkbench(const TWorkbench&) = delete;
+    TWorkbench& operator=(const TWorkbench&) = delete;
+
+    TNotebook& Notebook() const;
+    TSectionTree& Tree() const;
+    TEditorAdapter& Editor() const;
+    TLumkoEditor& EditorWidget() const;
+    TSectionTreeView& TreeView() const;
+    TSectionModel& Model() const;
+    // The main window, as parent and owner of dialogs and menus.
+    QWidget* Window() const;
+
+    // Commands. Add creates one, owned by the window (see TActionList::Add).
+    TAction* AddAction(const QString& name, const QString& caption, const QKeySequence& shortcut,
+                       const QString& hint, std::function<void()> execute = {},
+                       std::function<bool()> enabledWhen = {}) const;
+    // The command of that name; unknown names throw std::logic_error.
+    TAction* Action(const QString& name) const;
+    void UpdateActions() const;
+
+    // The menus and toolbars by object name ("NaviMenu", "TVPopup", "ToolBarN"...); unknown
+    // names throw std::logic_error.
+    QMenu* Menu(const QString& name) const;
+    QToolBar* ToolBar(const QString& name) const;
+    // Puts entry into the menu or toolbar at the place the window reserved under slot, after
+    // what other modules put there before; an unknown slot is a programming error.
+    void AddEntry(const QString& menu, const QString& slot, QAction* entry) const;
+    // A submenu at such a place, named objectName so that Menu finds it.
+    QMenu* AddSubmenu(const QString& menu, const QString& slot, const QString& title,
+                      const QString& objectName) const;
+
+    TQuestionService& Questions() const;
+    // The settings of the run; nullptr in a process without a store.
+    TLmkRegFile* Settings() const;
+
+    // Services.
+    // Whether the tree can take the focus: the Navigator is shown and enabled.
+    bool TreeUsable() const;
+    // Shows a section as if the user had clicked it.
+    void SelectSection(TTreeNode* node) const;
+    void SetModified(bool modified) const;
+    void ShowHint(const QString& text) const;
+    // The error box, once the running operation is done.
+    void ShowErrorLater(const QString& message) const;
+    // Opens a notebook or imports a text file, asking about unsaved changes first; throws as
+    // the File commands do.
+    void OpenFile(const QString& fileName) const;
+
+private:
+    TLumkoForm& FForm;
+};
