@@ -1,8 +1,9 @@
 // The window's own costs, each against a baseline measured in the same run: start-up to the
 // first shown section against a bare Qt main window built the same way, opening a 100,000
 // section notebook until its first section shows against the core's load of the same file,
-// switching between two sections of 5 MB text against the core load of their file, and
-// moving a 10,000-section subtree with Move down against the core's own move.
+// switching between two sections of 5 MB text against the core load of their file, moving a
+// 10,000-section subtree with Move down against the core's own move, and the memory of a
+// notebook of a million sections open in the window against the core's.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -227,6 +228,64 @@ void OpenLarge(benchmark::State& state) {
                             state.iterations());
 }
 
+// Bytes in use in the heap (Qt's and the core's), headers and rounding included; a large
+// block counts whole, also the part never touched.
+double HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// Bytes of the process in memory, freed blocks handed back first.
+double Resident() {
+    ColdHeap();
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// A million sections without text, as a file of names only: what stays in memory once the
+// window shows them (tree, item model and view) against the core alone, as heap in use and
+// as resident memory.
+void WindowMemory(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const std::string path = MakeNotebook("names.nib", count, 0);
+    double core = 0, window = 0, coreResident = 0, windowResident = 0;
+    for (auto _ : state) {
+        {
+            TNotebook nb;
+            const double resident = Resident();
+            const double before = HeapInUse();
+            nb.LoadNotebook(path);
+            core = HeapInUse() - before;
+            coreResident = Resident() - resident;
+        }
+        TLumkoForm form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        QCoreApplication::processEvents();
+        const double resident = Resident();
+        const double before = HeapInUse();
+        const auto start = TClock::now();
+        form.OpenFile(QString::fromStdString(path));
+        // The view lays its rows out when it is next shown.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(start));
+        window = HeapInUse() - before;
+        windowResident = Resident() - resident;
+    }
+    state.counters["core_B/section"] = core / count;
+    state.counters["window_B/section"] = window / count;
+    state.counters["x_core"] = window / core;
+    state.counters["core_rss_B/section"] = coreResident / count;
+    state.counters["window_rss_B/section"] = windowResident / count;
+    state.counters["x_core_rss"] = windowResident / coreResident;
+}
+
 void SwitchLarge(benchmark::State& state) {
     const std::string path = MakeNotebook("two-5mb.nib", 2, 5u << 20);
     const double core = CoreLoad(path);
@@ -344,6 +403,7 @@ BENCHMARK(ColdStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WindowMemory)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(MoveSubtree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

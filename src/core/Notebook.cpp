@@ -59,7 +59,6 @@ void TNotebook::TVDeletion(TTreeNode* node) {
         Editor->Clear();
         Editor->SetChangeNotify(notify);
     }
-    node->TakeData().reset();
     if (Loading)
         return;
     SetModified(true);

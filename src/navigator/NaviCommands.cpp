@@ -150,7 +150,7 @@ void TNaviCommands::CreateActions() {
     const TCodePage* const cp = &W.Notebook().CodePage;
     a.AddAction(QStringLiteral("NameCopy"), QStringLiteral("Copy name"), {}, {}, [tree, cp] {
         if (TTreeNode* s = tree->Selected())
-            QGuiApplication::clipboard()->setText(NameText(s->Text(), *cp));
+            QGuiApplication::clipboard()->setText(NameText(std::string(s->Text()), *cp));
     });
     a.AddAction(QStringLiteral("NameCopyPath"), QStringLiteral("Copy path"), {}, {}, [tree, cp] {
         if (TTreeNode* s = tree->Selected())

@@ -391,7 +391,7 @@ TEST_F(TLumkoFormTest, NameCommandsUseTheClipboardAndTheDate) {
     Notebook().SetModified(false);
     Notebook().Now = [] { return EncodeDateTime(2024, 3, 5, 14, 30); };
     Form->Action("NameByTime")->trigger();
-    EXPECT_EQ(QString::fromStdString(c->Text()),
+    EXPECT_EQ(QString::fromUtf8(c->Text()),
               QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
     EXPECT_TRUE(Notebook().Modified());
 }

@@ -28,7 +28,7 @@ struct TTreeMovesTest : TFormFixture {
         TTreeNode* b = t.AddRoot("B");
         t.AddChild(t.AddChild(b, "B1"), "B1a");
         t.AddRoot("C");
-        t.ForEach([](TTreeNode* n) { n->Data()->Content = "text of " + n->Text(); });
+        t.ForEach([](TTreeNode* n) { n->Data()->Content = "text of " + std::string(n->Text()); });
         nb.SaveNotebook(StdPath("sample.nib"));
         Form->OpenFile(Path("sample.nib"));
         Idle();
