@@ -62,7 +62,7 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
          {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "-", "Expand/Collapse node", "Expand/Collapse tree",
-          "-", "Find section...\tF7"}},
+          "-", "Find section..."}},
         {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
