@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "core/Notebook.h"
 #include "navigator/SearchNodeModel.h"
 #include "shell/Actions.h"
+#include "shell/ColorButton.h"
 #include "shell/Icons.h"
 
 TSearchNodeForm::TSearchNodeForm(TWorkbench& workbench)
@@ -49,8 +49,10 @@ void TSearchNodeForm::CreateWidgets() {
     chbFromBegining->setObjectName(QStringLiteral("chbFromBegining"));
     chbMathCase = new QCheckBox(QStringLiteral("&Case sensitive"), this);
     chbMathCase->setObjectName(QStringLiteral("chbMathCase"));
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    // Its kind makes a click, or Escape anywhere in the dialog, hide the dialog.
+    CancelBtn = new TColorBtn(this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->SetKind(cbkCancel);
     CancelBtn->setAutoDefault(false);
     ListBox = new QListView(this);
     ListBox->setObjectName(QStringLiteral("ListBox"));
@@ -76,7 +78,6 @@ void TSearchNodeForm::CreateWidgets() {
     connect(chbFromBegining, &QCheckBox::clicked, this,
             [this] { Dispatch([this] { FillList(Edit->text()); }); });
     // Case sensitive takes effect from the next fill.
-    connect(CancelBtn, &QPushButton::clicked, this, &QWidget::hide);
 
     // The dialog sees keys before its controls do; double clicks on the list choose.
     for (QWidget* w : {static_cast<QWidget*>(Edit), static_cast<QWidget*>(chbFromBegining),

@@ -12,7 +12,7 @@
 class QCheckBox;
 class QLineEdit;
 class QListView;
-class QPushButton;
+class TColorBtn;
 class TSearchNodeModel;
 
 class TSearchNodeForm : public QDialog, public TFeatureModule {
@@ -27,7 +27,7 @@ public:
     QLineEdit* Edit = nullptr;
     QCheckBox* chbFromBegining = nullptr;
     QCheckBox* chbMathCase = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    TColorBtn* CancelBtn = nullptr;
     QListView* ListBox = nullptr;
     TSearchNodeModel* Model() const { return FModel; }
 
