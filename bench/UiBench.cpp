@@ -1,10 +1,15 @@
 // The window's own costs, each against a baseline measured in the same run: start-up to the
 // first shown section against a bare Qt main window built the same way, opening a 100,000
 // section notebook until its first section shows against the core's load of the same file,
-// and switching between two sections of 5 MB text against the core load of their file.
+// and switching between two sections of 5 MB text against the core load of their file, and
+// one keystroke in the find-section box on 100,000 sections against a bare walk that
+// upper-cases and matches every name.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -30,6 +35,8 @@
 #include "core/Notebook.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "navigator/SearchNodeForm.h"
+#include "navigator/SearchNodeModel.h"
 #include "settings/LmkRegFile.h"
 #include "shell/uLumko.h"
 
@@ -247,6 +254,57 @@ void SwitchLarge(benchmark::State& state) {
     state.counters["x_core"] = total / static_cast<double>(state.iterations()) / core;
 }
 
+// The least a search can do: every name decoded, upper-cased by the locale and matched.
+double MatchWalk(const TSectionTree& tree, TCodePage cp, const QString& pattern, int& matches) {
+    const QLocale locale;
+    const auto start = TClock::now();
+    const QString p = locale.toUpper(pattern);
+    matches = 0;
+    for (TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext()) {
+        const QString name = QString::fromStdU16String(DecodeToUtf16(n->Text(), cp));
+        if (locale.toUpper(name).indexOf(p) >= 0)
+            ++matches;
+    }
+    return Seconds(start);
+}
+
+// From the key press in the box until the list is refilled, laid out and painted. The key
+// is typed into an empty box; the box is emptied again outside the measured time.
+void FindKeystroke(benchmark::State& state) {
+    const std::string path =
+        MakeNotebook("find.nib", static_cast<int>(state.range(0)), 0);
+    const auto key = static_cast<Qt::Key>(state.range(1));
+    const QString typed = QString(QChar(static_cast<char16_t>(key))).toLower();
+    TLumkoForm form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    auto* dialog = form.findChild<TSearchNodeForm*>();
+    dialog->ShowFindSectionDialog(form.Notebook.Tree());
+    (void)QTest::qWaitForWindowExposed(dialog);
+    QCoreApplication::processEvents();
+    double walk = 0, total = 0;
+    int matches = 0;
+    for (auto _ : state) {
+        walk += MatchWalk(form.Notebook.Tree(), form.Notebook.CodePage, typed, matches);
+        const auto start = TClock::now();
+        QTest::keyClick(dialog->Edit, key);
+        QCoreApplication::processEvents();
+        dialog->ListBox->viewport()->repaint();
+        const double t = Seconds(start);
+        total += t;
+        state.SetIterationTime(t);
+        if (dialog->Model()->rowCount() != matches)
+            state.SkipWithError("the list and the walk disagree");
+        dialog->Edit->clear();
+        QCoreApplication::processEvents();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["entries"] = matches;
+    state.counters["walk_ms"] = walk / n * 1e3;
+    state.counters["x_walk"] = total / walk;
+}
+
 } // namespace
 
 BENCHMARK(ColdStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -254,6 +312,13 @@ BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// 'S' matches every section, '7' about four in ten.
+BENCHMARK(FindKeystroke)
+    ->Args({100000, Qt::Key_S})
+    ->Args({100000, Qt::Key_7})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -21,7 +21,8 @@
 
 TSearchNodeForm::TSearchNodeForm(TWorkbench& workbench)
     // A child window of the main window, so the window manager keeps it above that one.
-    : QDialog(workbench.Window(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A fixed dialog border: a title and a close box, nothing to minimize or maximize.
+    : QDialog(workbench.Window(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       W(workbench) {
     setObjectName(QStringLiteral("SearchNodeForm"));
