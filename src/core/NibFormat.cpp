@@ -325,3 +325,20 @@ std::string BuildNib(const TInfoList& header, const TSectionTree& tree) {
     WriteNib(header, tree, [&](std::string_view piece) { image.append(piece); });
     return image;
 }
+
+bool HasNibSignature(const std::string& path) {
+    int fd = -1;
+    try {
+        uint64_t size = 0;
+        fd = OpenFileForReading(path, size);
+    } catch (const ELumkoError&) {
+        return false;
+    }
+    char magic[4];
+    ssize_t got = 0;
+    do
+        got = ::read(fd, magic, sizeof magic);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got == 4 && std::memcmp(magic, "NIB\x01", 4) == 0;
+}

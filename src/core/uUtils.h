@@ -44,7 +44,11 @@ enum : unsigned {
     MB_ICONINFORMATION = 0x40,
     MB_USERICON = 0x80,
     MB_ICONMASK = 0xF0,
-    MB_TYPEMASK = 0x0F
+    MB_TYPEMASK = 0x0F,
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
+    MB_DEFMASK = 0xF00
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 

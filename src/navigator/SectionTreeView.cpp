@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
@@ -55,8 +56,29 @@ void TSectionTreeView::CommitEdit() {
     QWidget* editor = QApplication::focusWidget();
     if (!editor || !viewport()->isAncestorOf(editor))
         return;
+    // A refused name the user has not mended yet was reported already: offering it again would
+    // only repeat the message.
+    if (FReopened && FReopened == editor && FReopened->text() == FReopenedText) {
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        return;
+    }
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TSectionTreeView::EditWithText(TTreeNode* node, const QString& text) {
+    if (!FModel || !node)
+        return;
+    FModel->Tree().BeginEdit(node);
+    if (!IsEditing())
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        line && viewport()->isAncestorOf(line)) {
+        line->setText(text);
+        line->selectAll();
+        FReopened = line;
+        FReopenedText = text;
+    }
 }
 
 void TSectionTreeView::Run(const std::function<void()>& f) {

@@ -3,6 +3,7 @@
 // owned; the view stops using it when it is destroyed.
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QTreeView>
 #include <functional>
@@ -23,6 +24,9 @@ public:
     bool IsEditing() const;
     // Confirms an open name editor as leaving it would, so what was typed counts.
     void CommitEdit();
+    // Opens the name editor on node with text in it, all selected, as the user left it. Until
+    // the user changes it, CommitEdit closes that editor without offering the text again.
+    void EditWithText(TTreeNode* node, const QString& text);
 
 signals:
     // Both are emitted from event handlers: their slots must not throw.
@@ -56,4 +60,7 @@ private:
     // Set while the view follows the core, so that its own signals are not sent back.
     bool FSyncingCurrent = false;
     bool FSyncingExpanded = false;
+    // The text EditWithText put into the open editor; null once it is closed.
+    QPointer<QLineEdit> FReopened;
+    QString FReopenedText;
 };

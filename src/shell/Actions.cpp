@@ -54,6 +54,8 @@ bool TAction::Execute() {
         return false;
     if (isCheckable() && !CheckedWhen)
         setChecked(!isChecked());
+    if (List && List->BeforeCommand)
+        List->BeforeCommand();
     OnExecute();
     return true;
 }
@@ -66,6 +68,8 @@ void TAction::Triggered() {
             setChecked(!isChecked());
         return;
     }
+    if (List && List->BeforeCommand)
+        List->BeforeCommand();
     OnExecute();
 }
 
@@ -111,6 +115,7 @@ TAction* TActionList::Add(const QString& name, const QString& caption, const QKe
     if (FActions.contains(name))
         throw std::logic_error("Action " + name.toStdString() + " exists already");
     auto* action = new TAction(name, FWindow);
+    action->List = this;
     action->setText(caption);
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);

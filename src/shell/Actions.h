@@ -21,6 +21,8 @@ void Dispatch(const std::function<void()>& f);
 // waiting in a modal dialog).
 bool Dispatching();
 
+class TActionList;
+
 class TAction : public QAction {
     Q_OBJECT
 public:
@@ -33,6 +35,8 @@ public:
     std::function<bool()> EnabledWhen;
     // For check items whose mark follows some state rather than the action's own toggling.
     std::function<bool()> CheckedWhen;
+    // The list that made it; nullptr for an action made on its own.
+    TActionList* List = nullptr;
 
     // Re-evaluates the rules.
     void Update();
@@ -68,6 +72,9 @@ public:
     void UpdateAll();
     // Rules are re-evaluated before menu opens too.
     void WatchMenu(QMenu* menu);
+    // Runs before every command's execute step (the window confirms an open name editor, so
+    // no command throws away what was typed).
+    std::function<void()> BeforeCommand;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

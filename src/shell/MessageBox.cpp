@@ -42,21 +42,36 @@ protected:
 
 struct TButtonSet {
     QMessageBox::StandardButtons Buttons;
-    QMessageBox::StandardButton Default;
     QMessageBox::StandardButton Escape;
+    // In the order the flags' default-button numbers count them.
+    QMessageBox::StandardButton Order[3];
 };
 
 // Indexed by the flags' button set (MB_OK ... MB_RETRYCANCEL).
 static const TButtonSet ButtonSets[] = {
-    {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok},
-    {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel},
-    {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort,
-     QMessageBox::NoButton},
-    {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
-     QMessageBox::Cancel},
-    {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No},
-    {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel},
+    {QMessageBox::Ok, QMessageBox::Ok, {QMessageBox::Ok}},
+    {QMessageBox::Ok | QMessageBox::Cancel,
+     QMessageBox::Cancel,
+     {QMessageBox::Ok, QMessageBox::Cancel}},
+    {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+     QMessageBox::NoButton,
+     {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}},
+    {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+     QMessageBox::Cancel,
+     {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}},
+    {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {QMessageBox::Yes, QMessageBox::No}},
+    {QMessageBox::Retry | QMessageBox::Cancel,
+     QMessageBox::Cancel,
+     {QMessageBox::Retry, QMessageBox::Cancel}},
 };
+
+// The flags' default button, the first one when they name none of the set.
+static QMessageBox::StandardButton DefaultButtonOf(const TButtonSet& set, unsigned flags) {
+    const unsigned n = (flags & MB_DEFMASK) >> 8;
+    if (n < 3 && set.Order[n] != QMessageBox::NoButton)
+        return set.Order[n];
+    return set.Order[0];
+}
 
 static const TButtonSet& ButtonSetOf(unsigned flags) {
     const unsigned set = flags & MB_TYPEMASK;
@@ -107,7 +122,7 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& ca
 
     const TButtonSet& set = ButtonSetOf(flags);
     box->setStandardButtons(set.Buttons);
-    box->setDefaultButton(set.Default);
+    box->setDefaultButton(DefaultButtonOf(set, flags));
     if (set.Escape != QMessageBox::NoButton)
         box->setEscapeButton(set.Escape);
     box->CanEscape = set.Escape != QMessageBox::NoButton;

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusTipEvent>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "core/CodePage.h"
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
@@ -48,6 +50,7 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(LumkoIcon("lumko", "lumko.svg"));
     Notebook.FormatSettings = FormatSettingsFromLocale(QLocale());
     FActions = new TActionList(this);
+    FActions->BeforeCommand = [this] { TV->CommitEdit(); };
     CreateWidgets();
     CreateFileActions();
     CreateViewActions();
@@ -154,6 +157,10 @@ void TLumkoForm::CreateWidgets() {
     // Deleting ahead of the caret changes the line figures without moving it.
     connect(RE->document(), &QTextDocument::contentsChanged, this,
             [this] { Dispatch([this] { UpdatePosition(); }); });
+    connect(RE->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                Dispatch([&] { CheckLossyInput(position, added); });
+            });
     Notebook.SetEditor(FEditor.get());
 
     VSplitter->addWidget(TVPanel);
@@ -195,7 +202,9 @@ QMenu* TLumkoForm::NewMenu(const QString& title, QWidget* parent) {
 
 void TLumkoForm::CreateMenus() {
     auto act = [this](const char* name) { return Action(QString::fromLatin1(name)); };
-    auto slot = [this](QWidget* menu, const char* name) { AddSlot(menu, QString::fromLatin1(name)); };
+    auto slot = [this](QWidget* menu, const char* name) {
+        AddSlot(menu, QString::fromLatin1(name));
+    };
     QMenuBar* bar = menuBar();
 
     FileMenu = NewMenu(QStringLiteral("&File"), this);
@@ -384,10 +393,8 @@ bool TLumkoForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (drag->mimeData()->hasUrls()) {
-            drag->acceptProposedAction();
+        if (AcceptFileDrop(drag))
             return true;
-        }
         break;
     }
     case QEvent::Drop: {
@@ -404,16 +411,25 @@ bool TLumkoForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool TLumkoForm::AcceptFileDrop(QDropEvent* event) {
+    // Only ever a copy: a source told "moved" may delete its file.
+    if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 void TLumkoForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    AcceptFileDrop(event);
 }
 
 void TLumkoForm::dropEvent(QDropEvent* event) {
+    if (!AcceptFileDrop(event))
+        return;
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls())
         names << (url.isLocalFile() ? url.toLocalFile() : QString());
-    event->acceptProposedAction();
     WMDropFiles(names);
 }
 
@@ -451,7 +467,14 @@ void TLumkoForm::SelectSection(TTreeNode* node) {
 // TNotebookView
 
 void TLumkoForm::SetTreeEnabled(bool enabled) {
+    // Disabling the tree moves the focus away from it; a save hands it back afterwards.
+    if (!enabled)
+        FFocusBeforeBusy = focusWidget();
     TV->setEnabled(enabled);
+    if (enabled && FFocusBeforeBusy) {
+        FFocusBeforeBusy->setFocus();
+        FFocusBeforeBusy = nullptr;
+    }
 }
 
 void TLumkoForm::FocusTree() {
@@ -478,6 +501,21 @@ void TLumkoForm::TVAddition(TTreeNode* node) {
     Notebook.TVAddition(node);
 }
 
+void TLumkoForm::CheckLossyInput(int position, int added) {
+    if (FLossyTold || added <= 0 || !FEditor->ChangeNotify())
+        return;
+    QTextCursor cursor(RE->document());
+    // The change may count the document's closing block separator, which no cursor reaches.
+    const int last = RE->document()->characterCount() - 1;
+    cursor.setPosition(std::min(position, last));
+    cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
+    if (EncodeUtf16(cursor.selectedText().toStdU16String(), Notebook.CodePage).Ok())
+        return;
+    FLossyTold = true;
+    ShowHint(QStringLiteral("This section now holds characters the notebook's code page cannot "
+                            "store; a save would turn them into \"?\""));
+}
+
 void TLumkoForm::TVDeletion(TTreeNode* node) {
     FLossy.erase(node);
     Notebook.TVDeletion(node);
@@ -493,7 +531,7 @@ void TLumkoForm::TVChanging(TTreeNode* node) {
     if (!stores)
         return;
     if (FEditor->LastSaveBadCount() > 0)
-        FLossy.insert(leaving);
+        FLossy[leaving] = FEditor->Text();
     else
         FLossy.erase(leaving);
 }
@@ -501,6 +539,10 @@ void TLumkoForm::TVChanging(TTreeNode* node) {
 void TLumkoForm::TVChange(TTreeNode* node) {
     if (node)
         FEditor->SetDetached(false);
+    const auto lossy = node && node->Data() ? FLossy.find(node) : FLossy.end();
+    FLossyTold = lossy != FLossy.end();
+    if (lossy != FLossy.end())
+        FEditor->LoadNextAs(lossy->second);
     Notebook.TVChange(node);
 }
 

@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <QPointer>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Notebook.h"
@@ -150,6 +151,11 @@ private:
     void FormDestroy();
     void ProcessPendingOpens();
     bool TreeUsable() const;
+    // Accepts a drag or drop of files, as a copy only; false for anything else.
+    bool AcceptFileDrop(QDropEvent* event);
+    // Tells the user once per section when typed or pasted text holds characters the code page
+    // cannot store.
+    void CheckLossyInput(int position, int added);
     // uLumkoFile.cpp: the lifecycle.
     void CreateFileActions();
     QString FileDialogFolder() const;
@@ -164,8 +170,13 @@ private:
     TActionList* FActions = nullptr;
     std::unique_ptr<TWorkbench> FWorkbench;
     std::vector<std::unique_ptr<TFeatureModule>> FModules;
-    // Sections whose stored text had characters the code page could not hold ("?" now).
-    std::unordered_set<const TTreeNode*> FLossy;
+    // Sections whose stored text had characters the code page could not hold ("?" there):
+    // their text as the user left it, shown again on return until a confirmed save.
+    std::unordered_map<const TTreeNode*, QString> FLossy;
+    // Whether the user was told that the shown section holds such characters.
+    bool FLossyTold = false;
+    // Where the focus was when the tree was disabled for a load or save.
+    QPointer<QWidget> FFocusBeforeBusy;
     QStringList FPendingOpens;
     bool FShown = false;
     bool FMenuCheckPending = false;

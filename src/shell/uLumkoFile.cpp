@@ -121,7 +121,8 @@ void TLumkoForm::OpenFile(const QString& fileName) {
     const std::string path = ToPath(fileName);
     if (!FileExists(path))
         throw ELumkoError(FormatStr(MsgCannotOpen, path.c_str()));
-    const TOpenKind kind = OpenKindOf(path);
+    // A notebook is known by its signature, whatever its name says.
+    const TOpenKind kind = HasNibSignature(path) ? TOpenKind::Notebook : OpenKindOf(path);
     if (kind == TOpenKind::Notebook) {
         // Read and checked before asking: a file that cannot be read or is not a notebook
         // costs no question and changes nothing.
@@ -153,7 +154,7 @@ void TLumkoForm::ImportText(const QString& fileName) {
     FEditor->SetModified(false);
     node->Data()->Content = text.Content.Bytes;
     if (!text.Content.Ok())
-        FLossy.insert(node);
+        FLossy[node] = QString::fromStdString(text.Shown);
     Notebook.Tree().SetText(
         node, OutlineName(EncodeUtf8(ExtractFileName(path), Notebook.CodePage).Bytes));
     UpdatePosition();
@@ -209,7 +210,8 @@ void TLumkoForm::FileSaveExecute() {
 }
 
 void TLumkoForm::FileSaveAsExecute() {
-    const QString filter = Message(FilterToQt(BuildFilter({"*", "nib", "xml"})));
+    // Only what Save writes: a notebook.
+    const QString filter = Message(FilterToQt(BuildFilter({"nib"})));
     const QString name = Questions().SaveFileName(
         this, QStringLiteral("Save As"), FileDialogFolder(), filter, QStringLiteral("nib"));
     // Cancelling the dialog cancels whatever asked for it (New, Open, closing).
@@ -253,7 +255,7 @@ void TLumkoForm::ConfirmLossySave() {
     const std::string name = DecodeToUtf8(section->Text(), Notebook.CodePage);
     if (ShowMessageBox(QString::fromLatin1(AppTitle),
                        Message(FormatStr(MsgLossyText, name.c_str())),
-                       MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                       MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         throw EAbort();
 }
 
@@ -280,11 +282,8 @@ void TLumkoForm::closeEvent(QCloseEvent* event) {
     // so that a file another program asks for is not opened while the question is up.
     bool settled = false;
     Dispatch([&] {
-        try {
-            QuerySave();
-            settled = true;
-        } catch (...) {
-        }
+        QuerySave();
+        settled = true;
     });
     if (!settled) {
         event->ignore();

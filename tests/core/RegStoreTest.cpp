@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "OrdinaryUser.h"
 #include "TempFiles.h"
 #include "core/Errors.h"
 
@@ -355,6 +356,25 @@ TEST(RegStoreTest, FailedWriteRaisesAndLeavesTheOldFile) {
     EXPECT_THROW(store.Modify([](TRegData& d) { PutRegValue(d, "Main", "A", RegText("new")); }),
                  ELumkoError);
     EXPECT_EQ(ReadText(file), before);
+    EXPECT_EQ(*FindRegValue(store.Data(), "Main", "A"), RegText("old"));
+}
+
+TEST(RegStoreTest, AReadOnlySettingsFileIsNotRewritten) {
+    TTempDir dir;
+    const std::string file = UserFolder(dir.Path) + "/Lumko.reg";
+    const std::string text = "REGEDIT4\r\n\r\n[" + Root + "\\Main]\r\n\"A\"=\"old\"\r\n";
+    WriteText(file, text);
+    GiveToUser(file);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    TAsOrdinaryUser user;
+    TRegStore store(file);
+    try {
+        store.Modify([](TRegData& d) { PutRegValue(d, "Main", "A", RegText("new")); });
+        ADD_FAILURE() << "no error";
+    } catch (const ELumkoError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + file + "\". Permission denied");
+    }
+    EXPECT_EQ(ReadText(file), text);
     EXPECT_EQ(*FindRegValue(store.Data(), "Main", "A"), RegText("old"));
 }
 

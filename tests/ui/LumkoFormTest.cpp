@@ -61,14 +61,14 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {Form->FileMenu,
          {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
         {Form->NaviMenu,
-         {">Add section", "Rename", "Delete", "-", "Expand/Collapse node", "Expand/Collapse tree",
-          "-", "Find section..."}},
+         {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
+          "Expand/Collapse tree", "-", "Find section..."}},
         {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
         {Form->TVPopup,
-         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "-", "Rename", ">Name section",
-          "-", "Find section...", "Quick sort", "-", "Exit"}},
+         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "Undo delete", "-", "Rename",
+          ">Name section", "-", "Find section...", "Quick sort", "-", "Exit"}},
         {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
         {Form->NCPopup, {"Navigation buttons"}},
@@ -339,8 +339,10 @@ TEST_F(TLumkoFormTest, RenameRefusesCharactersTheCodePageCannotHold) {
     ASSERT_EQ(Questions.Asked.size(), 1u);
     EXPECT_EQ(Questions.LastText(), "The name \"Tick \u2713\" contains characters that the "
                                     "notebook's code page cannot hold.");
+    // The editor is open again with what was typed, for the user to mend.
+    ASSERT_NE(NameEditor(), nullptr);
+    EXPECT_EQ(NameEditor()->text(), QStringLiteral("Tick \u2713"));
     // What the page holds is kept, in its bytes.
-    Key(Form->TV, Qt::Key_F2);
     ConfirmName(QStringLiteral("\u0414\u043D\u0435\u0432\u043D\u0438\u043A"));
     EXPECT_EQ(Tree().GetFirstNode()->Text(), "\xC4\xED\xE5\xE2\xED\xE8\xEA");
 }
@@ -557,4 +559,62 @@ TEST_F(TLumkoFormTest, ANewSectionWhileTheNavigatorIsHiddenOpensNoHiddenNameEdit
     Key(Qt::Key_B, Qt::ControlModifier);
     EXPECT_FALSE(Form->TV->IsEditing());
     EXPECT_EQ(Tree().Selected()->Text(), "(No Name)");
+}
+
+TEST_F(TLumkoFormTest, ACommandConfirmsTheNameBeingTyped) {
+    Tree().SetText(Tree().GetFirstNode(), "A");
+    AddNamed("B", Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    Tree().Select(Tree().GetFirstNode());
+    Key(Form->TV, Qt::Key_F2);
+    QLineEdit* editor = NameEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    TypeInto(editor, QStringLiteral("Typed"));
+    // Expanding the whole tree redraws every row: the typed name is kept first.
+    Key(editor, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(Tree().GetFirstNode()->Text(), "Typed");
+    EXPECT_TRUE(Notebook().Modified());
+}
+
+TEST_F(TLumkoFormTest, UndoDeleteBringsTheSubtreeBackWithItsTexts) {
+    TTreeNode* a = Tree().GetFirstNode();
+    Tree().SetText(a, "A");
+    AddNamed("B");
+    TTreeNode* b1 = AddNamed("B1", Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    Form->RE->setFocus();
+    Type(QStringLiteral("kept text"));
+    Tree().Select(b1->Parent());
+    AddNamed("C");
+    Tree().Select(b1->Parent());
+    EXPECT_EQ(Names(), "A;B;.B1;C;");
+
+    // The entries are in both menus, after Delete.
+    EXPECT_TRUE(Entries(Form->NaviMenu).join(u'|').contains("Delete|Undo delete"));
+    EXPECT_TRUE(Entries(Form->TVPopup).join(u'|').contains("Delete|Undo delete"));
+    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
+
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_Delete);
+    EXPECT_EQ(Names(), "A;C;");
+    Notebook().SetModified(false);
+    // Ctrl+Z in the editor is the editor's own.
+    Form->RE->setFocus();
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;C;");
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;B;.B1;C;");
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Tree().Selected()->Text(), "B");
+    Tree().Select(Tree().Selected()->GetFirstChild());
+    EXPECT_EQ(EditorText(), "kept text");
+    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
+
+    // A new notebook forgets what was deleted in the old one.
+    Key(Form->TV, Qt::Key_Delete);
+    EXPECT_TRUE(Form->Action("NaviUndoDelete")->isEnabled());
+    Questions.Buttons = {IDNO};
+    Form->Action("FileNew")->Execute();
+    Idle();
+    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
 }

@@ -164,6 +164,24 @@ TEST(MessageBoxTest, EachButtonSetHasItsButtonsAndAnswers) {
     }
 }
 
+TEST(MessageBoxTest, TheFlagsCanMakeALaterButtonTheDefault) {
+    const struct {
+        unsigned Flags;
+        int DefaultId;
+    } cases[] = {
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
+        {MB_OK | MB_DEFBUTTON2, IDOK}, // no second button: the first
+    };
+    for (const auto& c : cases) {
+        auto box = CreateMessageBox(nullptr, "Lumko", "Text", c.Flags);
+        box->show();
+        QTest::keyClick(box.get(), Qt::Key_Return);
+        EXPECT_EQ(MessageBoxResult(*box), c.DefaultId) << c.Flags;
+    }
+}
+
 // Answers the modal box the real service is running, from inside its event loop.
 static void AnswerModalBox(QMessageBox::StandardButton answer, QPointer<QWidget>* shownParent) {
     QTimer::singleShot(0, [answer, shownParent] {
