@@ -19,6 +19,7 @@
 #include "shell/Actions.h"
 #include "shell/Icons.h"
 #include "shell/MessageBox.h"
+#include "shell/ShownText.h"
 
 // Where each new-section command puts its node; with nothing selected (an empty tree) every
 // one adds the first top-level section.
@@ -41,11 +42,8 @@ static TTreeNode* PlaceChild(TSectionTree& tree, TTreeNode* s) {
 
 // Text for a message: long clipboard contents are cut short.
 static std::string Excerpt(const QString& text) {
-    constexpr qsizetype Max = 60;
-    QString shown = text.left(Max).replace(u'\n', u' ').replace(u'\r', u' ');
-    if (text.size() > Max)
-        shown += QStringLiteral("...");
-    return shown.toStdString();
+    constexpr size_t Max = 63; // 60 characters and "..."
+    return CutShown(text, Max).replace(u'\n', u' ').replace(u'\r', u' ').toStdString();
 }
 
 // A name from a widget, the clipboard or the clock in the notebook's code page; a character
