@@ -2,11 +2,16 @@
 // first shown section against a bare Qt main window built the same way, opening a 100,000
 // section notebook until its first section shows against the core's load of the same file,
 // switching between two sections of 5 MB text against the core load of their file, moving a
-// 10,000-section subtree with Move down against the core's own move, and the memory of a
-// notebook of a million sections open in the window against the core's.
+// 10,000-section subtree with Move down against the core's own move, the memory of a notebook
+// of a million sections open in the window against the core's, and one keystroke in the
+// find-section box on 100,000 sections against a bare walk that upper-cases and matches every
+// name.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -34,6 +39,8 @@
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
 #include "navigator/SectionModel.h"
+#include "navigator/SearchNodeForm.h"
+#include "navigator/SearchNodeModel.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/uLumko.h"
@@ -395,6 +402,55 @@ void MoveSubtree(benchmark::State& state) {
     state.counters["leaf_us"] = leaf / 200 * 1e6;
     state.counters["x_leaf"] = total / n / (leaf / 200);
     state.counters["sections"] = tree.Count();
+// The least a search can do: every name decoded, upper-cased by the locale and matched.
+double MatchWalk(const TSectionTree& tree, TCodePage cp, const QString& pattern, int& matches) {
+    const QLocale locale;
+    const auto start = TClock::now();
+    const QString p = locale.toUpper(pattern);
+    matches = 0;
+    for (TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext()) {
+        const QString name = QString::fromStdU16String(DecodeToUtf16(n->Text(), cp));
+        if (locale.toUpper(name).indexOf(p) >= 0)
+            ++matches;
+    }
+    return Seconds(start);
+}
+
+// From the key press in the box until the list is refilled, laid out and painted. The key
+// is typed into an empty box; the box is emptied again outside the measured time.
+void FindKeystroke(benchmark::State& state) {
+    const std::string path =
+        MakeNotebook("find.nib", static_cast<int>(state.range(0)), 0);
+    const auto key = static_cast<Qt::Key>(state.range(1));
+    const QString typed = QString(QChar(static_cast<char16_t>(key))).toLower();
+    TLumkoForm form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    auto* dialog = form.findChild<TSearchNodeForm*>();
+    dialog->ShowFindSectionDialog(form.Notebook.Tree());
+    (void)QTest::qWaitForWindowExposed(dialog);
+    QCoreApplication::processEvents();
+    double walk = 0, total = 0;
+    int matches = 0;
+    for (auto _ : state) {
+        walk += MatchWalk(form.Notebook.Tree(), form.Notebook.CodePage, typed, matches);
+        const auto start = TClock::now();
+        QTest::keyClick(dialog->Edit, key);
+        QCoreApplication::processEvents();
+        dialog->ListBox->viewport()->repaint();
+        const double t = Seconds(start);
+        total += t;
+        state.SetIterationTime(t);
+        if (dialog->Model()->rowCount() != matches)
+            state.SkipWithError("the list and the walk disagree");
+        dialog->Edit->clear();
+        QCoreApplication::processEvents();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["entries"] = matches;
+    state.counters["walk_ms"] = walk / n * 1e3;
+    state.counters["x_walk"] = total / walk;
 }
 
 } // namespace
@@ -406,6 +462,13 @@ BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(WindowMemory)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(MoveSubtree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+// 'S' matches every section, '7' about four in ten.
+BENCHMARK(FindKeystroke)
+    ->Args({100000, Qt::Key_S})
+    ->Args({100000, Qt::Key_7})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

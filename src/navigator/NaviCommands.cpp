@@ -140,12 +140,10 @@ void TNaviCommands::CreateActions() {
 
     // Their dialogs come with their own features; until then they stay out of sight.
     for (const auto& [name, caption, key] :
-         {std::tuple{"NaviFind", "Find section...", QKeySequence(Qt::Key_F7)},
-          std::tuple{"NaviSort", "Sort...", QKeySequence(Qt::SHIFT | Qt::Key_F4)},
+         {std::tuple{"NaviSort", "Sort...", QKeySequence(Qt::SHIFT | Qt::Key_F4)},
           std::tuple{"NaviCreateList", "List...", QKeySequence(Qt::Key_F6)}})
         a.AddAction(QString::fromLatin1(name), QString::fromLatin1(caption), key, {})
             ->setVisible(false);
-    W.Action(QStringLiteral("NaviFind"))->setIcon(LumkoIcon("edit-find", "section-find.svg"));
 
     const TCodePage* const cp = &W.Notebook().CodePage;
     a.AddAction(QStringLiteral("NameCopy"), QStringLiteral("Copy name"), {}, {}, [tree, cp] {
@@ -197,7 +195,6 @@ void TNaviCommands::CreateEntries() {
         W.AddEntry(navi, QStringLiteral("Edit"), act(name));
     for (const char* name : {"NaviECNode", "NaviECTree"})
         W.AddEntry(navi, QStringLiteral("Expand"), act(name));
-    W.AddEntry(navi, QStringLiteral("Find"), act("NaviFind"));
     W.AddEntry(navi, QStringLiteral("Sort"), act("NaviSort"));
     W.AddEntry(navi, QStringLiteral("List"), act("NaviCreateList"));
 
@@ -213,8 +210,7 @@ void TNaviCommands::CreateEntries() {
                                QStringLiteral("NameMenu"));
     for (const char* entry : {"NameCopy", "NameCopyPath", "NameByClip", "NameByTime"})
         name->addAction(act(entry));
-    for (const char* entry : {"NaviFind", "NaviQSort"})
-        W.AddEntry(popup, QStringLiteral("Find"), act(entry));
+    W.AddEntry(popup, QStringLiteral("QSort"), act("NaviQSort"));
 
     W.AddEntry(QStringLiteral("NCPopup"), QStringLiteral("Main"), act("NationToolBar"));
 }

@@ -29,7 +29,9 @@
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
+#include "navigator/SearchNodeForm.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
 #include "navigator/TreeMoves.h"
@@ -283,6 +285,7 @@ void TLumkoForm::CreateMenus() {
     slot(TVPopup, "Order");
     TVPopup->addSeparator();
     slot(TVPopup, "Find");
+    slot(TVPopup, "QSort");
     TVPopup->addSeparator();
     TVPopup->addAction(act("NaviExit"));
 
@@ -300,6 +303,8 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<THistoryCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSearchNodeForm>(*FWorkbench));
     FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
 }
 

@@ -140,7 +140,8 @@ TEST_F(TTreeMovesTest, BothOrderMenusAndTheToolbarHoldTheCommands) {
 
     QStringList bar;
     for (QAction* a : Form->ToolBarN->actions()) {
-        if (!a->isVisible())
+        // Back and Forward come first; they are the history's.
+        if (!a->isVisible() || a->objectName().startsWith(QStringLiteral("NationHist")))
             continue;
         if (a->isSeparator()) {
             bar << QStringLiteral("-");
