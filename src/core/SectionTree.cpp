@@ -1,6 +1,8 @@
 #include "core/SectionTree.h"
 
 #include <algorithm>
+#include <iterator>
+#include <stdexcept>
 
 #include "core/Errors.h"
 #include "core/uSection.h"
@@ -234,6 +236,111 @@ void TSectionTree::Move(TTreeNode* node, TTreeNode* newParent, int row) {
     InvalidateCache();
     if (notify)
         Notify([](TTreeObserver* o) { o->EndMove(); });
+}
+
+TTreeNode* TSectionTree::InsertMany(TTreeNode* parent, int row, std::vector<std::string> names) {
+    if (names.empty())
+        return nullptr;
+    TChildren& list = SiblingsOf(parent);
+    row = std::clamp(row, 0, static_cast<int>(list.size()));
+    const int count = static_cast<int>(names.size());
+    const bool notify = !Resetting();
+    if (notify)
+        Notify([&](TTreeObserver* o) { o->BeginInsert(parent, row, row + count - 1); });
+    TChildren added;
+    added.reserve(names.size());
+    for (std::string& name : names) {
+        auto owned = std::make_unique<TTreeNode>(std::move(name));
+        owned->FTree = this;
+        owned->FParent = parent;
+        added.push_back(std::move(owned));
+    }
+    list.insert(list.begin() + row, std::make_move_iterator(added.begin()),
+                std::make_move_iterator(added.end()));
+    Renumber(list, static_cast<size_t>(row));
+    FCount += count;
+    InvalidateCache();
+    if (notify)
+        Notify([](TTreeObserver* o) { o->EndInsert(); });
+    if (FEvents)
+        for (int i = row; i < row + count; ++i)
+            FEvents->TVAddition(list[static_cast<size_t>(i)].get());
+    return list[static_cast<size_t>(row)].get();
+}
+
+void TSectionTree::DeleteRange(TTreeNode* parent, int first, int last) {
+    TChildren& list = SiblingsOf(parent);
+    first = std::max(first, 0);
+    last = std::min(last, static_cast<int>(list.size()) - 1);
+    if (first > last)
+        return;
+    TTreeNode* const firstNode = list[static_cast<size_t>(first)].get();
+    TTreeNode* const lastNode = list[static_cast<size_t>(last)].get();
+    if (FSelected) {
+        TTreeNode* top = FSelected;
+        while (top->Parent() != parent && top->Parent())
+            top = top->Parent();
+        if (top->Parent() == parent && top->Index() >= first && top->Index() <= last) {
+            TTreeNode* next = lastNode->GetNextSibling();
+            if (!next)
+                next = parent;
+            if (!next)
+                next = firstNode->GetPrevSibling();
+            if (next) {
+                Select(next);
+            } else {
+                FSelected = nullptr;
+                Notify([](TTreeObserver* o) { o->SelectionChanged(nullptr); });
+            }
+        }
+    }
+    const bool notify = !Resetting();
+    if (notify)
+        Notify([&](TTreeObserver* o) { o->BeginRemove(parent, first, last); });
+    for (int i = last; i >= first; --i)
+        DeleteEvents(list[static_cast<size_t>(i)].get());
+    TTreeNode holder("");
+    holder.FChildren.assign(std::make_move_iterator(list.begin() + first),
+                            std::make_move_iterator(list.begin() + last + 1));
+    list.erase(list.begin() + first, list.begin() + last + 1);
+    Renumber(list, static_cast<size_t>(first));
+    InvalidateCache();
+    holder.FChildren.clear();
+    if (notify)
+        Notify([](TTreeObserver* o) { o->EndRemove(); });
+}
+
+void TSectionTree::BeginLayout() {
+    if (FLayoutDepth++ == 0 && !Resetting())
+        Notify([](TTreeObserver* o) { o->BeginLayout(); });
+}
+
+void TSectionTree::EndLayout() {
+    if (FLayoutDepth == 0 || --FLayoutDepth > 0)
+        return;
+    if (!Resetting())
+        Notify([](TTreeObserver* o) { o->EndLayout(); });
+}
+
+void TSectionTree::Permute(TTreeNode* parent, const std::vector<int>& order) {
+    TChildren& list = SiblingsOf(parent);
+    if (order.size() != list.size())
+        throw std::logic_error("Permute: the order does not match the list");
+    std::vector<bool> seen(list.size());
+    for (int from : order) {
+        if (from < 0 || static_cast<size_t>(from) >= list.size() || seen[static_cast<size_t>(from)])
+            throw std::logic_error("Permute: the order is no permutation");
+        seen[static_cast<size_t>(from)] = true;
+    }
+    BeginLayout();
+    TChildren reordered;
+    reordered.reserve(list.size());
+    for (int from : order)
+        reordered.push_back(std::move(list[static_cast<size_t>(from)]));
+    list = std::move(reordered);
+    Renumber(list, 0);
+    InvalidateCache();
+    EndLayout();
 }
 
 void TSectionTree::SetText(TTreeNode* node, std::string text) {

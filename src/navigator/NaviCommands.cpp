@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QToolBar>
-#include <tuple>
 
 #include "core/DateTime.h"
 #include "core/Errors.h"
@@ -126,13 +125,10 @@ void TNaviCommands::CreateActions() {
         usable);
     ecTree->setCheckable(true);
 
-    // Their dialogs come with their own features; until then they stay out of sight.
-    for (const auto& [name, caption, key] :
-         {std::tuple{"NaviFind", "Find section...", QKeySequence(Qt::Key_F7)},
-          std::tuple{"NaviSort", "Sort...", QKeySequence(Qt::SHIFT | Qt::Key_F4)},
-          std::tuple{"NaviCreateList", "List...", QKeySequence(Qt::Key_F6)}})
-        a.AddAction(QString::fromLatin1(name), QString::fromLatin1(caption), key, {})
-            ->setVisible(false);
+    // Its dialog comes with its own feature; until then it stays out of sight.
+    a.AddAction(QStringLiteral("NaviFind"), QStringLiteral("Find section..."),
+                QKeySequence(Qt::Key_F7), {})
+        ->setVisible(false);
     W.Action(QStringLiteral("NaviFind"))->setIcon(LumkoIcon("edit-find", "section-find.svg"));
 
     const TCodePage* const cp = &W.Notebook().CodePage;
@@ -186,8 +182,6 @@ void TNaviCommands::CreateEntries() {
     for (const char* name : {"NaviECNode", "NaviECTree"})
         W.AddEntry(navi, QStringLiteral("Expand"), act(name));
     W.AddEntry(navi, QStringLiteral("Find"), act("NaviFind"));
-    W.AddEntry(navi, QStringLiteral("Sort"), act("NaviSort"));
-    W.AddEntry(navi, QStringLiteral("List"), act("NaviCreateList"));
 
     const QString popup = QStringLiteral("TVPopup");
     QMenu* tvAdd = W.AddSubmenu(popup, QStringLiteral("Add"), QStringLiteral("Add section"),

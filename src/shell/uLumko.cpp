@@ -29,6 +29,7 @@
 #include "navigator/NaviCommands.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
+#include "navigator/SortCommands.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
@@ -285,6 +286,7 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSortCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
