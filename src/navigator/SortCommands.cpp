@@ -1,5 +1,6 @@
 #include "navigator/SortCommands.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -101,7 +102,9 @@ bool TSortCommands::InsertList(std::vector<std::string> names, TListPosition pos
             progress->show();
         }
         if (progress) {
-            progress->setValue(done); // lets the Cancel button be pressed
+            progress->setValue(done);
+            // Lets the Cancel button be pressed; the window itself stays blocked.
+            QCoreApplication::processEvents();
             if (progress->wasCanceled()) {
                 tree.DeleteRange(parent, row, row + done - 1);
                 notebook.SetModified(wasModified);
