@@ -1,10 +1,5 @@
 #include "core/SectionSort.h"
 
-#include <algorithm>
-#include <numeric>
-
-#include "core/SectionTree.h"
-
 TSortPlan PlanSort(const TSectionTree& tree, const TTreeNode* selected, TSortParam param,
                    bool reverse) {
     TSortPlan plan;
@@ -42,41 +37,15 @@ TSortPlan PlanSort(const TSectionTree& tree, const TTreeNode* selected, TSortPar
     return plan;
 }
 
-int ApplySortMode(int comparison, const TTreeNode* node1, const TTreeNode* node2, int mode) {
-    if (mode >= 2 && (node1->Parent() || node2->Parent()))
-        return 0;
-    return mode % 2 == 0 ? comparison : -comparison;
-}
-
 int TVCompare(const TTreeNode* node1, const TTreeNode* node2, int mode, const TNameCompare& compare) {
     if (mode >= 2 && (node1->Parent() || node2->Parent()))
         return 0;
-    return ApplySortMode(compare(node1->Text(), node2->Text()), node1, node2, mode);
-}
-
-std::vector<int> StableOrder(int count, const std::function<int(int a, int b)>& compare) {
-    std::vector<int> order(static_cast<size_t>(std::max(count, 0)));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
-    return order;
+    const int c = compare(node1->Text(), node2->Text());
+    return mode % 2 == 0 ? c : -c;
 }
 
 void SortSections(TSectionTree& tree, const TSortPlan& plan, const TNameCompare& compare) {
-    tree.BeginLayout();
-    try {
-        for (TTreeNode* parent : plan.Levels) {
-            std::vector<TTreeNode*> siblings;
-            const int count = parent ? parent->Count() : tree.RootCount();
-            for (int i = 0; i < count; ++i)
-                siblings.push_back(parent ? parent->Child(i) : tree.Root(i));
-            tree.Permute(parent, StableOrder(count, [&](int a, int b) {
-                             return TVCompare(siblings[static_cast<size_t>(a)],
-                                              siblings[static_cast<size_t>(b)], plan.Mode, compare);
-                         }));
-        }
-    } catch (...) {
-        tree.EndLayout();
-        throw;
-    }
-    tree.EndLayout();
+    SortSectionsBy(
+        tree, plan, [](const TTreeNode* node) { return &node->Text(); },
+        [&](const std::string* a, const std::string* b) { return compare(*a, *b); });
 }

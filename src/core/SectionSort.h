@@ -2,12 +2,13 @@
 // sections compare. The comparison of names is the caller's (the user locale's collation).
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
-class TSectionTree;
-class TTreeNode;
+#include "core/SectionTree.h"
 
 // The sorting dialog's parameters, in the order of its items.
 enum class TSortParam { AllTree = 0, LevelWithTree = 1, LevelWithoutTree = 2 };
@@ -29,12 +30,41 @@ using TNameCompare = std::function<int(const std::string& a, const std::string& 
 // The tree's comparison handler: compare on the two names (mode 0), negated (mode 1), and
 // the same for two top-level sections only, 0 otherwise (modes 2 and 3).
 int TVCompare(const TTreeNode* node1, const TTreeNode* node2, int mode, const TNameCompare& compare);
-// The same rule for a comparison already made.
-int ApplySortMode(int comparison, const TTreeNode* node1, const TTreeNode* node2, int mode);
-
-// The positions 0..count-1 ordered by compare over positions, sections that compare equal
-// keeping their order: the order TSectionTree::Permute takes.
-std::vector<int> StableOrder(int count, const std::function<int(int a, int b)>& compare);
-
-// Sorts the plan's levels by compare on names, as one layout change of the tree.
+// Sorts the plan's levels by compare on names, as one layout change of the tree; sections
+// that compare equal keep their order.
 void SortSections(TSectionTree& tree, const TSortPlan& plan, const TNameCompare& compare);
+
+// The same with a sort key per section: makeKey(node) once per section, then
+// compareKeys(key1, key2) as the name comparison. A level's sections share their parent,
+// so the mode's rule holds for all pairs of a level alike.
+template <class MakeKey, class CompareKeys>
+void SortSectionsBy(TSectionTree& tree, const TSortPlan& plan, MakeKey makeKey,
+                    CompareKeys compareKeys) {
+    using TKey = decltype(makeKey(static_cast<const TTreeNode*>(nullptr)));
+    std::vector<TKey> keys;
+    std::vector<int> order;
+    tree.BeginLayout();
+    try {
+        for (TTreeNode* parent : plan.Levels) {
+            const int count = parent ? parent->Count() : tree.RootCount();
+            if (count < 2 || (plan.Mode >= 2 && parent))
+                continue;
+            const bool reverse = plan.Mode % 2 != 0;
+            keys.clear();
+            keys.reserve(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                keys.push_back(makeKey(parent ? parent->Child(i) : tree.Root(i)));
+            order.resize(static_cast<size_t>(count));
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                const int c = compareKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
+                return reverse ? c > 0 : c < 0;
+            });
+            tree.Permute(parent, order);
+        }
+    } catch (...) {
+        tree.EndLayout();
+        throw;
+    }
+    tree.EndLayout();
+}

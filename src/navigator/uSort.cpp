@@ -85,32 +85,13 @@ void TSortForm::Sort() {
         return;
     // One collation key per name instead of two collations per comparison: the same order
     // as TVCompare, at a fraction of the cost.
-    std::vector<QCollatorSortKey> keys;
-    std::vector<TTreeNode*> siblings;
-    tree.BeginLayout();
-    try {
-        for (TTreeNode* parent : plan.Levels) {
-            const int count = parent ? parent->Count() : tree.RootCount();
-            keys.clear();
-            siblings.clear();
-            keys.reserve(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                TTreeNode* node = parent ? parent->Child(i) : tree.Root(i);
-                siblings.push_back(node);
-                keys.push_back(FCollator.sortKey(
-                    QString::fromStdU16String(DecodeToUtf16(node->Text(), FNotebook.CodePage))));
-            }
-            tree.Permute(parent, StableOrder(count, [&](int a, int b) {
-                             const auto i = static_cast<size_t>(a), j = static_cast<size_t>(b);
-                             return ApplySortMode(keys[i].compare(keys[j]), siblings[i],
-                                                  siblings[j], plan.Mode);
-                         }));
-        }
-    } catch (...) {
-        tree.EndLayout();
-        throw;
-    }
-    tree.EndLayout();
+    const TCodePage cp = FNotebook.CodePage;
+    SortSectionsBy(
+        tree, plan,
+        [&](const TTreeNode* node) {
+            return FCollator.sortKey(QString::fromStdU16String(DecodeToUtf16(node->Text(), cp)));
+        },
+        [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
 }
 
 void TSortForm::accept() {
