@@ -31,6 +31,7 @@ TListForm::TListForm(std::vector<std::string>& lines, TCodePage codePage, QWidge
     setWindowTitle(QStringLiteral("List generation"));
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* columns = new QHBoxLayout;
     layout->addLayout(columns);
 

@@ -38,6 +38,7 @@ TSortForm::TSortForm(TNotebook& notebook, QWidget* parent, const QLocale& locale
     FCollator.setNumericMode(false);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* groups = new QHBoxLayout;
     layout->addLayout(groups);
     SortRadioGroup = AddRadioGroup(this, groups, QStringLiteral(" Parametrs "),
