@@ -1,7 +1,8 @@
 // The window's own costs, each against a baseline measured in the same run: start-up to the
 // first shown section against a bare Qt main window built the same way, opening a 100,000
 // section notebook until its first section shows against the core's load of the same file,
-// and switching between two sections of 5 MB text against the core load of their file.
+// switching between two sections of 5 MB text against the core load of their file, and
+// moving a 10,000-section subtree with Move down against the core's own move.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -27,10 +28,13 @@
 #include <unistd.h>
 
 #include "core/FileIO.h"
+#include "core/MoveRules.h"
 #include "core/Notebook.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "navigator/SectionModel.h"
 #include "settings/LmkRegFile.h"
+#include "shell/Actions.h"
 #include "shell/uLumko.h"
 
 extern char** environ;
@@ -247,6 +251,93 @@ void SwitchLarge(benchmark::State& state) {
     state.counters["x_core"] = total / static_cast<double>(state.iterations()) / core;
 }
 
+// A first section "Big" holding 100 children of 99 children each (10,000 sections with
+// itself), then two small ones.
+void BuildMoveTree(TSectionTree& tree) {
+    TTreeNode* big = tree.AddRoot("Big");
+    for (int i = 0; i < 100; ++i) {
+        TTreeNode* child = tree.AddChild(big, "Child " + std::to_string(i));
+        for (int j = 0; j < 99; ++j)
+            tree.AddChild(child, "Leaf " + std::to_string(j));
+    }
+    tree.AddRoot("X");
+    tree.AddRoot("Y");
+}
+
+// One "Move down" of the big subtree and back, as the window runs the command: with the
+// subtree collapsed (0) or every section of it expanded and laid out in the view (1).
+void MoveSubtree(benchmark::State& state) {
+    const bool expanded = state.range(0) != 0;
+    const std::string path = TempDir() + "/move.nib";
+    TNotebook source;
+    source.AddMode = 0;
+    BuildMoveTree(source.Tree());
+    source.SaveNotebook(path);
+
+    // The core alone: the same command's place and move, no window.
+    TNotebook core;
+    core.AddMode = 0;
+    BuildMoveTree(core.Tree());
+    TTreeNode* coreBig = core.Tree().Root(0);
+    double coreTotal = 0;
+    int coreRuns = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const auto start = TClock::now();
+        const auto place = OrderPlace(i % 2 ? TOrderCommand::Up : TOrderCommand::Down, coreBig);
+        MoveSection(core.Tree(), coreBig, *place);
+        coreTotal += Seconds(start);
+        ++coreRuns;
+    }
+
+    TLumkoForm form;
+    form.resize(800, 600);
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    TSectionTree& tree = form.Notebook.Tree();
+    TTreeNode* big = tree.Root(0);
+    form.SelectSection(big);
+    if (expanded)
+        tree.SetExpandedAll(true);
+    QCoreApplication::processEvents();
+    int moves = 0;
+    QObject::connect(form.Model, &QAbstractItemModel::rowsMoved, [&moves] { ++moves; });
+    TAction* down = form.Action(QStringLiteral("OrderDown"));
+    TAction* up = form.Action(QStringLiteral("OrderUp"));
+    bool toDown = true;
+    double total = 0, command = 0;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        (toDown ? down : up)->Execute();
+        command += Seconds(start);
+        // The view lays out and paints what moved.
+        QCoreApplication::processEvents();
+        const double t = Seconds(start);
+        total += t;
+        state.SetIterationTime(t);
+        toDown = !toDown;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["model_moves_per_op"] = moves / n;
+    // The same window work for a single section ("X" down and up), for what the subtree's
+    // size adds.
+    form.SelectSection(tree.Root(1));
+    QCoreApplication::processEvents();
+    double leaf = 0;
+    for (int i = 0; i < 200; ++i) {
+        const auto start = TClock::now();
+        (i % 2 ? up : down)->Execute();
+        QCoreApplication::processEvents();
+        leaf += Seconds(start);
+    }
+    state.counters["core_us"] = coreTotal / coreRuns * 1e6;
+    state.counters["command_us"] = command / n * 1e6;
+    state.counters["x_core"] = total / n / (coreTotal / coreRuns);
+    state.counters["leaf_us"] = leaf / 200 * 1e6;
+    state.counters["x_leaf"] = total / n / (leaf / 200);
+    state.counters["sections"] = tree.Count();
+}
+
 } // namespace
 
 BENCHMARK(ColdStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -254,6 +345,7 @@ BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(MoveSubtree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

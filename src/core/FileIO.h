@@ -18,6 +18,11 @@ std::string ReadWholeFile(const std::string& path);
 // Writes data to a temporary file in the target's folder, flushes it to disk and renames it
 // over path. On failure the old file is left byte for byte and ELumkoError
 // "Cannot create file "<path>". <reason>" is raised.
+// It writes only a file the caller may write, keeps its owner, group and mode (or refuses),
+// writes the file a symbolic link points to (creating it if missing), and copies the new
+// contents into a file with other hard links instead of replacing it. The temporary file is
+// ".<name>.lumko-tmp-XXXXXX" (a short form for a long name), locked while it is written;
+// unlocked ones left by a crash are removed at the next save of the same file.
 void WriteFileAtomic(const std::string& path, std::string_view data);
 // The same, with the bytes handed to the sink by produce; an exception from produce leaves the
 // old file as well.

@@ -12,6 +12,7 @@
 #include "core/Notebook.h"
 #include "core/SectionTree.h"
 #include "core/uSection.h"
+#include "core/uUtils.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ void ParseOutline(std::string_view outline, TCodePage codePage, std::vector<TNib
         if (!first) {
             if (level > previous + 1)
                 throw ELumkoError(
-                    FormatStr(MsgInvalidLevel, level, DecodeToUtf8(name, codePage).c_str()));
+                    FormatStr(MsgInvalidLevel, level,
+                              DecodeToUtf8(CutCodePageText(name), codePage).c_str()));
             depth = level;
         }
         first = false;
@@ -148,7 +150,7 @@ private:
             ::close(FFd);
         FFd = -1;
         throw ELumkoError(
-            FormatStr("Cannot open file \"%s\". %s", FPath.c_str(), std::strerror(error)));
+            FormatStr("Cannot open file \"%s\". %s", ShownPath(FPath).c_str(), std::strerror(error)));
     }
     ssize_t ReadSome(char* out, size_t n) {
         for (;;) {
@@ -324,4 +326,21 @@ std::string BuildNib(const TInfoList& header, const TSectionTree& tree) {
     image.reserve(total + static_cast<size_t>(tree.Count()) * 4); // room for the indents
     WriteNib(header, tree, [&](std::string_view piece) { image.append(piece); });
     return image;
+}
+
+bool HasNibSignature(const std::string& path) {
+    int fd = -1;
+    try {
+        uint64_t size = 0;
+        fd = OpenFileForReading(path, size);
+    } catch (const ELumkoError&) {
+        return false;
+    }
+    char magic[4];
+    ssize_t got = 0;
+    do
+        got = ::read(fd, magic, sizeof magic);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got == 4 && std::memcmp(magic, "NIB\x01", 4) == 0;
 }

@@ -47,6 +47,10 @@ struct TNibFile {
 // and ParseNib's messages when it is not a valid notebook.
 TNibFile ReadNibFile(const std::string& path, TCodePage codePage = TCodePage::Win1251);
 
+// Whether the file begins with the notebook signature "NIB", version 1; false for a file that
+// cannot be read (opening it then reports why).
+bool HasNibSignature(const std::string& path);
+
 // The outline line for a name: line breaks become blanks and leading blanks and TABs are
 // dropped, so every name survives a round trip.
 std::string OutlineName(std::string_view name);

@@ -100,14 +100,14 @@ void TNotebook::BeginBusy() {
     AddMode = 0;
 }
 
-void TNotebook::EndBusy() {
+void TNotebook::EndBusy(bool focusTree) {
     Loading = false;
     if (View)
         View->SetTreeEnabled(true);
     if (Editor)
         Editor->SetReadOnly(false);
     AddMode = 3;
-    if (View)
+    if (View && focusTree)
         View->FocusTree();
 }
 
@@ -139,10 +139,10 @@ void TNotebook::SaveNotebook(const std::string& fileName) {
                         [this](const TByteSink& sink) { WriteNib(InfoList, FTree, sink); });
     } catch (...) {
         InfoList.Lines = std::move(header);
-        EndBusy();
+        EndBusy(false);
         throw;
     }
-    EndBusy();
+    EndBusy(false);
 }
 
 void TNotebook::LoadNotebook(const std::string& fileName) {

@@ -74,7 +74,8 @@ public:
     TFormatSettings FormatSettings;
 
     void BeginBusy();
-    void EndBusy();
+    // focusTree: a load hands the focus to the tree; a save leaves it where it was.
+    void EndBusy(bool focusTree = true);
     // Writes the notebook as a NIB file (see NibFormat.h); stamps the header when writing to
     // its own file or when it has none. Changes neither FileName nor Modified.
     void SaveNotebook(const std::string& fileName);
@@ -93,10 +94,11 @@ public:
     TEditorIntf* Editor = nullptr;
     TNotebookView* View = nullptr;
 
-private:
-    void StampHeader(const std::string& fileName);
     // The selected section takes the editor's view state, and its text when it changed.
     void StoreEditor();
+
+private:
+    void StampHeader(const std::string& fileName);
     // Replaces tree and header; item(i, level, name, content) fills in section i.
     template <class F> void Replace(std::string_view header, size_t count, F item);
     TSectionTree FTree;

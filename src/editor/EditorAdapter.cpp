@@ -1,5 +1,7 @@
 #include "editor/EditorAdapter.h"
 
+#include <utility>
+
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -61,7 +63,21 @@ void TEditorAdapter::SetWidgetText(const QString& text) {
     ContentsChanged();
 }
 
+void TEditorAdapter::LoadNextAs(const QString& text) {
+    FNextText = text;
+    FHasNextText = true;
+}
+
+QString TEditorAdapter::Text() const {
+    return FEditor.toPlainText();
+}
+
 void TEditorAdapter::LoadText(std::string_view bytes) {
+    if (FHasNextText) {
+        FHasNextText = false;
+        SetWidgetText(std::exchange(FNextText, QString()));
+        return;
+    }
     const TCodePage cp = FCodePage();
     char16_t table[256];
     for (int b = 0; b < 256; ++b)

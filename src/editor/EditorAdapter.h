@@ -39,6 +39,11 @@ public:
     QString LastSaveFirstBad() const;
 
     void LoadText(std::string_view bytes) override;
+    // The next LoadText shows text instead of its bytes: a section's text that the code page
+    // could not hold is kept as it was typed until a save the user agreed to.
+    void LoadNextAs(const QString& text);
+    // The shown text, line breaks as '\n'.
+    QString Text() const;
     std::string SaveText() const override;
     // Ordered: start <= end; end is where the caret line is counted.
     void GetSelection(int32_t& start, int32_t& end) const override;
@@ -64,6 +69,8 @@ private:
 
     TLumkoEditor& FEditor;
     std::function<TCodePage()> FCodePage;
+    QString FNextText;
+    bool FHasNextText = false;
     bool FNotify = true;
     bool FLoading = false;
     bool FReadOnly = false;

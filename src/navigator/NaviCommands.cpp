@@ -17,6 +17,8 @@
 #include "navigator/SectionTreeView.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
+#include "shell/MessageBox.h"
+#include "shell/ShownText.h"
 
 // Where each new-section command puts its node; with nothing selected (an empty tree) every
 // one adds the first top-level section.
@@ -39,11 +41,8 @@ static TTreeNode* PlaceChild(TSectionTree& tree, TTreeNode* s) {
 
 // Text for a message: long clipboard contents are cut short.
 static std::string Excerpt(const QString& text) {
-    constexpr qsizetype Max = 60;
-    QString shown = text.left(Max).replace(u'\n', u' ').replace(u'\r', u' ');
-    if (text.size() > Max)
-        shown += QStringLiteral("...");
-    return shown.toStdString();
+    constexpr size_t Max = 63; // 60 characters and "..."
+    return CutShown(text, Max).replace(u'\n', u' ').replace(u'\r', u' ').toStdString();
 }
 
 // A name from a widget, the clipboard or the clock in the notebook's code page; a character
@@ -62,12 +61,17 @@ static QString NameText(const std::string& bytes, TCodePage cp) {
 TNaviCommands::TNaviCommands(TWorkbench& workbench) : W(workbench) {
     CreateActions();
     CreateEntries();
+    W.Tree().AddObserver(this);
     W.Model().OnEdited = [this](TTreeNode* node, const QString& text) {
         Dispatch([&] { TVEdited(node, text); });
     };
     QObject::connect(&W.TreeView(), &TSectionTreeView::deleteKeyPressed, W.Window(), [this] {
         Dispatch([this] { W.Action(QStringLiteral("NaviDelete"))->Execute(); });
     });
+}
+
+TNaviCommands::~TNaviCommands() {
+    W.Tree().RemoveObserver(this);
 }
 
 void TNaviCommands::CreateActions() {
@@ -95,12 +99,20 @@ void TNaviCommands::CreateActions() {
         [tree] { tree->BeginEdit(tree->Selected()); }, usable);
     a.AddAction(
          QStringLiteral("NaviDelete"), QStringLiteral("Delete"), QKeySequence(Qt::Key_F8), {},
-         [tree] { tree->Delete(tree->Selected()); },
+         [this] { DeleteSection(); },
          [this, tree, tv] {
              return W.TreeUsable() && W.Window()->focusWidget() == tv && tree->Selected() &&
                     !tv->IsEditing();
          })
         ->setIcon(LumkoIcon("edit-delete", "section-delete.svg"));
+    // Ctrl+Z belongs to the text while the editor has the focus; in the tree it undoes this.
+    TAction* undo = a.AddAction(
+        QStringLiteral("NaviUndoDelete"), QStringLiteral("Undo delete"),
+        QKeySequence(Qt::CTRL | Qt::Key_Z),
+        QStringLiteral("Undo delete|Bring back the section deleted last"), [this] { UndoDelete(); },
+        [this] { return !FDeleted.Empty() && W.TreeUsable(); });
+    undo->setShortcutContext(Qt::WidgetShortcut);
+    tv->addAction(undo);
     a.AddAction(
         QStringLiteral("NaviECNode"), QStringLiteral("Expand/Collapse node"),
         QKeySequence(Qt::Key_F4), {},
@@ -177,7 +189,7 @@ void TNaviCommands::CreateEntries() {
     add->addAction(act("NaviNewBefore")->MenuEntry(QStringLiteral("Before current")));
     add->addAction(act("NaviNewAfter")->MenuEntry(QStringLiteral("After current")));
     add->addAction(act("NaviNewChild")->MenuEntry(QStringLiteral("As child")));
-    for (const char* name : {"NaviRename", "NaviDelete"})
+    for (const char* name : {"NaviRename", "NaviDelete", "NaviUndoDelete"})
         W.AddEntry(navi, QStringLiteral("Edit"), act(name));
     for (const char* name : {"NaviECNode", "NaviECTree"})
         W.AddEntry(navi, QStringLiteral("Expand"), act(name));
@@ -188,7 +200,7 @@ void TNaviCommands::CreateEntries() {
                                 QStringLiteral("TVAddMenu"));
     for (const char* name : {"NaviNewSection", "NaviNewBefore", "NaviNewAfter", "NaviNewChild"})
         tvAdd->addAction(act(name));
-    for (const char* name : {"TvppCut", "TvppCopy", "TvppPaste", "NaviDelete"})
+    for (const char* name : {"TvppCut", "TvppCopy", "TvppPaste", "NaviDelete", "NaviUndoDelete"})
         W.AddEntry(popup, QStringLiteral("Edit"), act(name));
     W.AddEntry(popup, QStringLiteral("Name"), act("NaviRename"));
     QMenu* name = W.AddSubmenu(popup, QStringLiteral("Name"), QStringLiteral("Name section"),
@@ -226,7 +238,71 @@ void TNaviCommands::TVEdited(TTreeNode* node, const QString& newText) {
             W.SetModified(true);
         }
     } catch (const ELumkoError& e) {
-        // Reported once the tree's editor has closed, not from inside its commit.
-        W.ShowErrorLater(QString::fromStdString(e.what()));
+        // Reported once the tree's editor has closed, not from inside its commit; then the
+        // editor opens again with what was typed, so the user can mend it.
+        const QString message = QString::fromStdString(e.what());
+        QMetaObject::invokeMethod(
+            W.Window(),
+            [this, node, message, newText] {
+                Dispatch([&] {
+                    ShowErrorBox(message);
+                    bool alive = false;
+                    W.Tree().ForEach([&](TTreeNode* n) { alive = alive || n == node; });
+                    if (alive && W.TreeUsable())
+                        W.TreeView().EditWithText(node, newText);
+                });
+            },
+            Qt::QueuedConnection);
     }
+}
+
+void TNaviCommands::DeleteSection() {
+    TTreeNode* s = W.Tree().Selected();
+    if (!s)
+        return;
+    // The shown section's latest text goes into the copy too.
+    W.Notebook().StoreEditor();
+    FDeleted.Push(CopySubtree(s));
+    FDeleting = true;
+    try {
+        W.Tree().Delete(s);
+    } catch (...) {
+        FDeleting = false;
+        throw;
+    }
+    FDeleting = false;
+}
+
+void TNaviCommands::UndoDelete() {
+    if (FDeleted.Empty())
+        return;
+    TNotebook& notebook = W.Notebook();
+    const TDeletedSubtree copy = FDeleted.Pop();
+    struct TRestoreAddMode {
+        TNotebook& N;
+        int Mode;
+        ~TRestoreAddMode() { N.AddMode = Mode; }
+    } restore{notebook, notebook.AddMode};
+    // Neither selected nor opened for renaming one by one: the restored top section is
+    // selected once it is complete.
+    notebook.AddMode = 0;
+    TTreeNode* top = RestoreSubtree(W.Tree(), copy);
+    notebook.AddMode = restore.Mode;
+    if (!top)
+        return;
+    if (TTreeNode* parent = top->Parent())
+        W.Tree().SetExpanded(parent, true);
+    W.SelectSection(top);
+    W.TreeView().scrollTo(W.Model().IndexFromNode(top));
+    W.SetModified(true);
+}
+
+void TNaviCommands::BeginReset() {
+    FDeleted.Clear();
+}
+
+void TNaviCommands::BeginRemove(TTreeNode* parent, int first, int last) {
+    // Every top-level section at once and not by Delete: a new notebook.
+    if (!FDeleting && !parent && first == 0 && last == W.Tree().RootCount() - 1)
+        FDeleted.Clear();
 }

@@ -5,13 +5,16 @@
 
 #include <QString>
 
+#include "core/DeletedSections.h"
+#include "core/SectionTree.h"
 #include "shell/Workbench.h"
 
-class TSectionTree;
-
-class TNaviCommands : public TFeatureModule {
+// Deleting has no question, so it can be undone: the last deleted subtrees are kept for the
+// rest of the run, until a load or a new notebook replaces the tree.
+class TNaviCommands : public TFeatureModule, private TTreeObserver {
 public:
     explicit TNaviCommands(TWorkbench& workbench);
+    ~TNaviCommands() override;
 
     // The end of in-place name editing: the rename rule.
     void TVEdited(TTreeNode* node, const QString& newText);
@@ -23,6 +26,14 @@ private:
     // Renames node to text (UTF-8 from a widget, the clipboard or the clock), as the outline
     // can hold it; text the code page cannot hold is refused with a message.
     void RenameSection(TTreeNode* node, const QString& text);
+    void DeleteSection();
+    void UndoDelete();
+
+    // TTreeObserver: a new tree forgets the deletions of the old one.
+    void BeginReset() override;
+    void BeginRemove(TTreeNode* parent, int first, int last) override;
 
     TWorkbench& W;
+    TDeletedList FDeleted;
+    bool FDeleting = false;
 };

@@ -123,7 +123,8 @@ bool TSectionModel::setData(const QModelIndex& index, const QVariant& value, int
 Qt::ItemFlags TSectionModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
+           Qt::ItemIsDragEnabled;
 }
 
 void TSectionModel::EmitNodeChanged(const TTreeNode* node) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <functional>
 
+class QKeyEvent;
 class QMenu;
 class QWidget;
 
@@ -20,6 +21,8 @@ void Dispatch(const std::function<void()>& f);
 // Whether a Dispatch call is running (a command or event handler is under way, possibly
 // waiting in a modal dialog).
 bool Dispatching();
+
+class TActionList;
 
 class TAction : public QAction {
     Q_OBJECT
@@ -33,6 +36,8 @@ public:
     std::function<bool()> EnabledWhen;
     // For check items whose mark follows some state rather than the action's own toggling.
     std::function<bool()> CheckedWhen;
+    // The list that made it; nullptr for an action made on its own.
+    TActionList* List = nullptr;
 
     // Re-evaluates the rules.
     void Update();
@@ -68,12 +73,21 @@ public:
     void UpdateAll();
     // Rules are re-evaluated before menu opens too.
     void WatchMenu(QMenu* menu);
+    // While widget has the focus, the keys of enabled commands run the commands even where the
+    // widget has a use of its own for them (an editor's selection or paste keys, say).
+    void GiveShortcutsPriority(QWidget* widget);
+    // Runs before every command's execute step (the window confirms an open name editor, so
+    // no command throws away what was typed).
+    std::function<void()> BeforeCommand;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool IsEnabledShortcut(const QKeyEvent* event, const QWidget* focus) const;
+
     QWidget* FWindow;
+    QList<const QWidget*> FPriorityWidgets;
     QHash<QString, TAction*> FActions;
     QList<TAction*> FOrder;
     bool FUpdating = false;

@@ -13,6 +13,7 @@
 
 #include "core/uUtils.h"
 #include "shell/Icons.h"
+#include "shell/ShownText.h"
 
 #include <iterator>
 
@@ -42,21 +43,36 @@ protected:
 
 struct TButtonSet {
     QMessageBox::StandardButtons Buttons;
-    QMessageBox::StandardButton Default;
     QMessageBox::StandardButton Escape;
+    // In the order the flags' default-button numbers count them.
+    QMessageBox::StandardButton Order[3];
 };
 
 // Indexed by the flags' button set (MB_OK ... MB_RETRYCANCEL).
 static const TButtonSet ButtonSets[] = {
-    {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok},
-    {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel},
-    {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort,
-     QMessageBox::NoButton},
-    {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
-     QMessageBox::Cancel},
-    {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No},
-    {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel},
+    {QMessageBox::Ok, QMessageBox::Ok, {QMessageBox::Ok}},
+    {QMessageBox::Ok | QMessageBox::Cancel,
+     QMessageBox::Cancel,
+     {QMessageBox::Ok, QMessageBox::Cancel}},
+    {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+     QMessageBox::NoButton,
+     {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}},
+    {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+     QMessageBox::Cancel,
+     {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}},
+    {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {QMessageBox::Yes, QMessageBox::No}},
+    {QMessageBox::Retry | QMessageBox::Cancel,
+     QMessageBox::Cancel,
+     {QMessageBox::Retry, QMessageBox::Cancel}},
 };
+
+// The flags' default button, the first one when they name none of the set.
+static QMessageBox::StandardButton DefaultButtonOf(const TButtonSet& set, unsigned flags) {
+    const unsigned n = (flags & MB_DEFMASK) >> 8;
+    if (n < 3 && set.Order[n] != QMessageBox::NoButton)
+        return set.Order[n];
+    return set.Order[0];
+}
 
 static const TButtonSet& ButtonSetOf(unsigned flags) {
     const unsigned set = flags & MB_TYPEMASK;
@@ -100,14 +116,16 @@ static QString PictureResource(TMessagePicture picture) {
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& caption,
                                               const QString& text, unsigned flags) {
     auto box = std::make_unique<TLumkoMessageBox>(parent);
-    box->setWindowTitle(caption);
+    box->setWindowTitle(CutShown(caption));
     // Messages quote file and section names, which must not be read as markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    // A text of megabytes would take the box seconds to lay out, and leave it without room for
+    // its buttons; a long name without blanks would run past its edge.
+    box->setText(QString::fromStdString(WrappableText(CutShownMessage(text).toStdString())));
 
     const TButtonSet& set = ButtonSetOf(flags);
     box->setStandardButtons(set.Buttons);
-    box->setDefaultButton(set.Default);
+    box->setDefaultButton(DefaultButtonOf(set, flags));
     if (set.Escape != QMessageBox::NoButton)
         box->setEscapeButton(set.Escape);
     box->CanEscape = set.Escape != QMessageBox::NoButton;
@@ -214,7 +232,7 @@ void SetQuestions(TQuestionService* service) {
 }
 
 int ShowMessageBox(const QString& caption, const QString& text, unsigned flags) {
-    return Questions().MessageBox(nullptr, caption, text, flags);
+    return Questions().MessageBox(nullptr, CutShown(caption), CutShownMessage(text), flags);
 }
 
 void ShowErrorBox(const QString& message) {

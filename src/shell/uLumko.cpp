@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusTipEvent>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,6 +24,8 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "core/CodePage.h"
+#include "core/Errors.h"
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
@@ -30,6 +33,7 @@
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
 #include "navigator/SortCommands.h"
+#include "navigator/TreeMoves.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
@@ -47,6 +51,7 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(LumkoIcon("lumko", "lumko.svg"));
     Notebook.FormatSettings = FormatSettingsFromLocale(QLocale());
     FActions = new TActionList(this);
+    FActions->BeforeCommand = [this] { TV->CommitEdit(); };
     CreateWidgets();
     CreateFileActions();
     CreateViewActions();
@@ -153,6 +158,10 @@ void TLumkoForm::CreateWidgets() {
     // Deleting ahead of the caret changes the line figures without moving it.
     connect(RE->document(), &QTextDocument::contentsChanged, this,
             [this] { Dispatch([this] { UpdatePosition(); }); });
+    connect(RE->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                Dispatch([&] { CheckLossyInput(position, added); });
+            });
     Notebook.SetEditor(FEditor.get());
 
     VSplitter->addWidget(TVPanel);
@@ -165,6 +174,10 @@ void TLumkoForm::CreateWidgets() {
     StatusBar = new TLumkoStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     setStatusBar(StatusBar);
+
+    // The window's keys act in both panes, as the shortcuts of the whole window.
+    FActions->GiveShortcutsPriority(TV);
+    FActions->GiveShortcutsPriority(RE);
 
     // Files dropped on either pane open as if dropped on the window.
     TV->viewport()->installEventFilter(this);
@@ -194,7 +207,9 @@ QMenu* TLumkoForm::NewMenu(const QString& title, QWidget* parent) {
 
 void TLumkoForm::CreateMenus() {
     auto act = [this](const char* name) { return Action(QString::fromLatin1(name)); };
-    auto slot = [this](QWidget* menu, const char* name) { AddSlot(menu, QString::fromLatin1(name)); };
+    auto slot = [this](QWidget* menu, const char* name) {
+        AddSlot(menu, QString::fromLatin1(name));
+    };
     QMenuBar* bar = menuBar();
 
     FileMenu = NewMenu(QStringLiteral("&File"), this);
@@ -286,6 +301,7 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
     FModules.push_back(std::make_unique<TSortCommands>(*FWorkbench));
 }
 
@@ -343,8 +359,18 @@ void TLumkoForm::ShowHint(const QString& text) {
 }
 
 void TLumkoForm::ShowErrorLater(const QString& message) {
+    // Many opens in a row (a flood of open requests) would each bring the same box: one that
+    // is waiting or up already tells it.
+    if (FLaterErrors.contains(message))
+        return;
+    FLaterErrors << message;
     QMetaObject::invokeMethod(
-        this, [message] { Dispatch([&] { ShowErrorBox(message); }); }, Qt::QueuedConnection);
+        this,
+        [this, message] {
+            Dispatch([&] { ShowErrorBox(message); });
+            FLaterErrors.removeOne(message);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TLumkoForm::event(QEvent* event) {
@@ -381,10 +407,8 @@ bool TLumkoForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (drag->mimeData()->hasUrls()) {
-            drag->acceptProposedAction();
+        if (AcceptFileDrop(drag))
             return true;
-        }
         break;
     }
     case QEvent::Drop: {
@@ -401,16 +425,25 @@ bool TLumkoForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool TLumkoForm::AcceptFileDrop(QDropEvent* event) {
+    // Only ever a copy: a source told "moved" may delete its file.
+    if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 void TLumkoForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    AcceptFileDrop(event);
 }
 
 void TLumkoForm::dropEvent(QDropEvent* event) {
+    if (!AcceptFileDrop(event))
+        return;
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls())
         names << (url.isLocalFile() ? url.toLocalFile() : QString());
-    event->acceptProposedAction();
     WMDropFiles(names);
 }
 
@@ -430,14 +463,36 @@ void TLumkoForm::WMOpenFile(const QString& fileName) {
     ProcessPendingOpens();
 }
 
+// The first failure as it is, then how many more there were.
+static QString OpenFailuresText(const QStringList& failures) {
+    QString text = failures.first();
+    if (failures.size() > 1)
+        text += QLatin1Char('\n') +
+                QString::fromStdString(FormatStr("%d more files could not be opened",
+                                                 static_cast<int>(failures.size() - 1)));
+    return text;
+}
+
 void TLumkoForm::ProcessPendingOpens() {
     // Opening replaces the notebook: never in the middle of another command or its dialog.
     while (!FPendingOpens.isEmpty() && !Dispatching() && !FClosing) {
-        const QString name = FPendingOpens.takeFirst();
+        // The requests that came while a box was up (a flood, perhaps) are served together and
+        // their failures told in one box, so that the window stays usable.
+        QStringList failures;
         Dispatch([&] {
-            if (!SameFileName(QFile::encodeName(name).toStdString(), Notebook.FileName))
-                OpenFile(name);
+            while (!FPendingOpens.isEmpty() && !FClosing) {
+                const QString name = FPendingOpens.takeFirst();
+                try {
+                    if (!SameFileName(QFile::encodeName(name).toStdString(), Notebook.FileName))
+                        OpenFile(name);
+                } catch (const EAbort&) {
+                } catch (const std::exception& e) {
+                    failures << QString::fromUtf8(e.what());
+                }
+            }
         });
+        if (!failures.isEmpty())
+            Dispatch([&] { ShowErrorBox(OpenFailuresText(failures)); });
     }
 }
 
@@ -448,7 +503,14 @@ void TLumkoForm::SelectSection(TTreeNode* node) {
 // TNotebookView
 
 void TLumkoForm::SetTreeEnabled(bool enabled) {
+    // Disabling the tree moves the focus away from it; a save hands it back afterwards.
+    if (!enabled)
+        FFocusBeforeBusy = focusWidget();
     TV->setEnabled(enabled);
+    if (enabled && FFocusBeforeBusy) {
+        FFocusBeforeBusy->setFocus();
+        FFocusBeforeBusy = nullptr;
+    }
 }
 
 void TLumkoForm::FocusTree() {
@@ -475,6 +537,21 @@ void TLumkoForm::TVAddition(TTreeNode* node) {
     Notebook.TVAddition(node);
 }
 
+void TLumkoForm::CheckLossyInput(int position, int added) {
+    if (FLossyTold || added <= 0 || !FEditor->ChangeNotify())
+        return;
+    QTextCursor cursor(RE->document());
+    // The change may count the document's closing block separator, which no cursor reaches.
+    const int last = RE->document()->characterCount() - 1;
+    cursor.setPosition(std::min(position, last));
+    cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
+    if (EncodeUtf16(cursor.selectedText().toStdU16String(), Notebook.CodePage).Ok())
+        return;
+    FLossyTold = true;
+    ShowHint(QStringLiteral("This section now holds characters the notebook's code page cannot "
+                            "store; a save would turn them into \"?\""));
+}
+
 void TLumkoForm::TVDeletion(TTreeNode* node) {
     FLossy.erase(node);
     Notebook.TVDeletion(node);
@@ -490,7 +567,7 @@ void TLumkoForm::TVChanging(TTreeNode* node) {
     if (!stores)
         return;
     if (FEditor->LastSaveBadCount() > 0)
-        FLossy.insert(leaving);
+        FLossy[leaving] = FEditor->Text();
     else
         FLossy.erase(leaving);
 }
@@ -498,6 +575,10 @@ void TLumkoForm::TVChanging(TTreeNode* node) {
 void TLumkoForm::TVChange(TTreeNode* node) {
     if (node)
         FEditor->SetDetached(false);
+    const auto lossy = node && node->Data() ? FLossy.find(node) : FLossy.end();
+    FLossyTold = lossy != FLossy.end();
+    if (lossy != FLossy.end())
+        FEditor->LoadNextAs(lossy->second);
     Notebook.TVChange(node);
 }
 
@@ -511,6 +592,35 @@ void TLumkoForm::showEvent(QShowEvent* event) {
     }
 }
 
+// The stored bounds are the window's inner geometry, both ways: the frame is not known before
+// the window manager has framed the window, and a frame position read back as an inner one
+// (or the other way round) moves the window by the frame on every start.
+static QRect PlaceOnScreen(QRect bounds) {
+    // The title bar sits above the inner top, and some of it must be left to grab.
+    constexpr int TitleRoom = 30;
+    constexpr int GrabRoom = 100;
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(QPoint(bounds.center().x(), bounds.top()));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return bounds;
+    const QRect avail = screen->availableGeometry();
+    bounds.setWidth(std::min(std::max(bounds.width(), 2 * PaneMinWidth + 20), avail.width()));
+    bounds.setHeight(std::min(std::max(bounds.height(), 200), avail.height() - TitleRoom));
+    // A window stored on a screen that is gone comes back onto this one.
+    if (!avail.intersects(bounds))
+        bounds.moveCenter(avail.center());
+    const int minLeft = avail.left() + std::min(GrabRoom, bounds.width()) - bounds.width();
+    const int maxLeft = avail.right() + 1 - std::min(GrabRoom, bounds.width());
+    const int minTop = avail.top() + TitleRoom;
+    const int maxTop = std::max(minTop, avail.bottom() + 1 - GrabRoom);
+    bounds.moveTo(std::clamp(bounds.left(), minLeft, maxLeft),
+                  std::clamp(bounds.top(), minTop, maxTop));
+    return bounds;
+}
+
 void TLumkoForm::FormShow() {
     if (!RegFile)
         return;
@@ -519,19 +629,7 @@ void TLumkoForm::FormShow() {
     // The stored default is too small for the two panes; a first start gets more room.
     if (!RegFile->ValueExists("Main", "WindowWidth"))
         bounds.setSize(QSize(820, 560));
-    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect avail = screen->availableGeometry();
-        bounds.setWidth(std::min(std::max(bounds.width(), 2 * PaneMinWidth + 20), avail.width()));
-        bounds.setHeight(std::min(std::max(bounds.height(), 200), avail.height()));
-        // A window stored on a screen that is gone comes back onto this one.
-        if (!avail.intersects(bounds))
-            bounds.moveCenter(avail.center());
-    }
-    resize(bounds.size());
-    move(bounds.topLeft());
+    setGeometry(PlaceOnScreen(bounds));
     if (RegFile->ReadWindowState() == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -539,12 +637,12 @@ void TLumkoForm::FormShow() {
 void TLumkoForm::FormDestroy() {
     if (!RegFile || !FShown)
         return;
-    // A maximized window keeps its last normal bounds in the store.
+    // A maximized window keeps its last normal bounds in the store; inner geometry, as
+    // FormShow restores it.
     const QRect bounds = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    const QPoint topLeft = isMaximized() || isMinimized() ? bounds.topLeft() : pos();
     try {
-        RegFile->WriteWindowLeft(topLeft.x());
-        RegFile->WriteWindowTop(topLeft.y());
+        RegFile->WriteWindowLeft(bounds.left());
+        RegFile->WriteWindowTop(bounds.top());
         RegFile->WriteWindowWidth(bounds.width());
         RegFile->WriteWindowHeight(bounds.height());
         RegFile->WriteWindowState(isMaximized() ? 2 : isMinimized() ? 1 : 0);

@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <QPointer>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Notebook.h"
@@ -88,7 +89,8 @@ public:
     void TVChange(TTreeNode* node) override;
 
     // A file dropped on the window or named by another process: opened unless it is the
-    // open one. Requests that arrive while a command runs wait until it is done.
+    // open one. Requests that arrive while a command runs wait until it is done; those that
+    // waited are served together and their failures told in one box.
     void WMDropFiles(const QStringList& fileNames);
     void WMOpenFile(const QString& fileName);
 
@@ -144,12 +146,17 @@ private:
     void HideEmptyMenus();
     void ShowHint(const QString& text);
     // The error box, once the running operation is done; as a command of its own, so that
-    // open requests wait until it is closed.
+    // open requests wait until it is closed. A message already waiting or shown is not repeated.
     void ShowErrorLater(const QString& message);
     void FormShow();
     void FormDestroy();
     void ProcessPendingOpens();
     bool TreeUsable() const;
+    // Accepts a drag or drop of files, as a copy only; false for anything else.
+    bool AcceptFileDrop(QDropEvent* event);
+    // Tells the user once per section when typed or pasted text holds characters the code page
+    // cannot store.
+    void CheckLossyInput(int position, int added);
     // uLumkoFile.cpp: the lifecycle.
     void CreateFileActions();
     QString FileDialogFolder() const;
@@ -164,9 +171,16 @@ private:
     TActionList* FActions = nullptr;
     std::unique_ptr<TWorkbench> FWorkbench;
     std::vector<std::unique_ptr<TFeatureModule>> FModules;
-    // Sections whose stored text had characters the code page could not hold ("?" now).
-    std::unordered_set<const TTreeNode*> FLossy;
+    // Sections whose stored text had characters the code page could not hold ("?" there):
+    // their text as the user left it, shown again on return until a confirmed save.
+    std::unordered_map<const TTreeNode*, QString> FLossy;
+    // Whether the user was told that the shown section holds such characters.
+    bool FLossyTold = false;
+    // Where the focus was when the tree was disabled for a load or save.
+    QPointer<QWidget> FFocusBeforeBusy;
     QStringList FPendingOpens;
+    // Messages of ShowErrorLater not yet told or being told.
+    QStringList FLaterErrors;
     bool FShown = false;
     bool FMenuCheckPending = false;
     bool FClosing = false;

@@ -19,6 +19,7 @@
 #include "shell/Icons.h"
 #include "shell/LumkoStatusBar.h"
 #include "shell/MessageBox.h"
+#include "shell/ShownText.h"
 #include "shell/uLumko.h"
 
 static std::string ToPath(const QString& fileName) {
@@ -67,7 +68,7 @@ void TLumkoForm::CreateFileActions() {
 void TLumkoForm::SetFileName(const std::string& name) {
     Notebook.FileName = name;
     UpdateCaption();
-    StatusBar->SetFileName(FromPath(name).toUpper());
+    StatusBar->SetFileName(ShownPathText(name).toUpper());
     if (name == NoName || !RegFile)
         return;
     try {
@@ -88,7 +89,7 @@ bool TLumkoForm::QuerySave() {
     if (!Notebook.Modified())
         return false;
     const std::string text =
-        FormatStr(MsgQuerySave, std::string(ExtractFileName(Notebook.FileName)).c_str());
+        FormatStr(MsgQuerySave, ShownPath(ExtractFileName(Notebook.FileName)).c_str());
     switch (ShowMessageBox(QString::fromLatin1(AppTitle), Message(text),
                            MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDYES:
@@ -120,8 +121,9 @@ TTreeNode* TLumkoForm::NewNotebook() {
 void TLumkoForm::OpenFile(const QString& fileName) {
     const std::string path = ToPath(fileName);
     if (!FileExists(path))
-        throw ELumkoError(FormatStr(MsgCannotOpen, path.c_str()));
-    const TOpenKind kind = OpenKindOf(path);
+        throw ELumkoError(FormatStr(MsgCannotOpen, ShownPath(path).c_str()));
+    // A notebook is known by its signature, whatever its name says.
+    const TOpenKind kind = HasNibSignature(path) ? TOpenKind::Notebook : OpenKindOf(path);
     if (kind == TOpenKind::Notebook) {
         // Read and checked before asking: a file that cannot be read or is not a notebook
         // costs no question and changes nothing.
@@ -153,7 +155,7 @@ void TLumkoForm::ImportText(const QString& fileName) {
     FEditor->SetModified(false);
     node->Data()->Content = text.Content.Bytes;
     if (!text.Content.Ok())
-        FLossy.insert(node);
+        FLossy[node] = QString::fromStdString(text.Shown);
     Notebook.Tree().SetText(
         node, OutlineName(EncodeUtf8(ExtractFileName(path), Notebook.CodePage).Bytes));
     UpdatePosition();
@@ -190,7 +192,7 @@ void TLumkoForm::FileSaveExecute() {
     if (!SameFileName(name, Notebook.FileName) && FileExists(name)) {
         // An imported notes.txt would silently replace a notes.nib that is another notebook.
         switch (ShowMessageBox(QString::fromLatin1(AppTitle),
-                               Message(FormatStr(MsgReplaceFile, name.c_str())),
+                               Message(FormatStr(MsgReplaceFile, ShownPath(name).c_str())),
                                MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
         case IDYES:
             break;
@@ -209,7 +211,8 @@ void TLumkoForm::FileSaveExecute() {
 }
 
 void TLumkoForm::FileSaveAsExecute() {
-    const QString filter = Message(FilterToQt(BuildFilter({"*", "nib", "xml"})));
+    // Only what Save writes: a notebook.
+    const QString filter = Message(FilterToQt(BuildFilter({"nib"})));
     const QString name = Questions().SaveFileName(
         this, QStringLiteral("Save As"), FileDialogFolder(), filter, QStringLiteral("nib"));
     // Cancelling the dialog cancels whatever asked for it (New, Open, closing).
@@ -250,10 +253,10 @@ void TLumkoForm::ConfirmLossySave() {
     const TTreeNode* section = FirstLossySection();
     if (!section)
         return;
-    const std::string name = DecodeToUtf8(section->Text(), Notebook.CodePage);
+    const std::string name = DecodeToUtf8(CutCodePageText(section->Text()), Notebook.CodePage);
     if (ShowMessageBox(QString::fromLatin1(AppTitle),
                        Message(FormatStr(MsgLossyText, name.c_str())),
-                       MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                       MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         throw EAbort();
 }
 
@@ -280,11 +283,8 @@ void TLumkoForm::closeEvent(QCloseEvent* event) {
     // so that a file another program asks for is not opened while the question is up.
     bool settled = false;
     Dispatch([&] {
-        try {
-            QuerySave();
-            settled = true;
-        } catch (...) {
-        }
+        QuerySave();
+        settled = true;
     });
     if (!settled) {
         event->ignore();

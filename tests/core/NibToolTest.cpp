@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "OrdinaryUser.h"
 #include "TempFiles.h"
 #include "core/OpenRequest.h"
 
@@ -65,29 +66,6 @@ static TRun RunTool(const std::vector<std::string>& args) {
     const int code = RunNibTool(args, out, err);
     return {code, out.str(), err.str()};
 }
-
-// Sets or clears an environment variable for the life of the object.
-class TEnvVar {
-public:
-    TEnvVar(const char* name, const char* value) : Name(name) {
-        if (const char* old = std::getenv(name))
-            Old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TEnvVar() {
-        if (Old)
-            setenv(Name, Old->c_str(), 1);
-        else
-            unsetenv(Name);
-    }
-
-private:
-    const char* Name;
-    std::optional<std::string> Old;
-};
 
 class NibToolTest : public ::testing::Test {
 protected:
@@ -229,16 +207,77 @@ TEST_F(NibToolTest, RewriteKeepsTheBytesAndNeverHalfWrites) {
     EXPECT_NE(noDir.Err.find("Cannot create file"), std::string::npos) << noDir.Err;
 }
 
-TEST_F(NibToolTest, SocketPathFollowsTheRuntimeDir) {
-    {
-        TEnvVar env("XDG_RUNTIME_DIR", "/run/user/77");
-        EXPECT_EQ(OpenRequestSocketPath(), "/run/user/77/lumko-open.sock");
+// Runs the lumko-nib binary with args (already quoted) behind prefix; returns its exit code
+// and its error output in err.
+static int RunBinary(const std::string& prefix, const std::string& args, const std::string& err) {
+    const std::string command =
+        prefix + " '" + LUMKO_NIB_TOOL + "' " + args + " >/dev/null 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(NibToolTest, RewriteLeavesAFileTheUserMayNotWrite) {
+    // As root every file is writable: the tool runs as nobody then, in nobody's folder.
+    std::string prefix;
+    if (RunsAsRoot()) {
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "running as root without setpriv";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     }
-    const std::string fallback = "/tmp/lumko-open-" + std::to_string(getuid()) + ".sock";
-    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
-        TEnvVar env("XDG_RUNTIME_DIR", value);
-        EXPECT_EQ(OpenRequestSocketPath(), fallback) << (value ? value : "(unset)");
+    const std::string home = UserFolder(Dir.string());
+    const std::string in = Write("home/in.nib", Cyrillic);
+    const std::string ro = Write("home/ro.nib", Example);
+    GiveToUser(ro);
+    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    const std::string err = (Dir / "err").string();
+    EXPECT_EQ(RunBinary(prefix, "rewrite '" + in + "' '" + ro + "'", err), NibExitFailed);
+    EXPECT_EQ(ReadText(err), "lumko-nib: Cannot create file \"" + ro + "\". Permission denied\n");
+    EXPECT_EQ(ReadText(ro), Example);
+    // The same user can still write a file of their own.
+    const std::string fresh = home + "/fresh.nib";
+    EXPECT_EQ(RunBinary(prefix, "rewrite '" + in + "' '" + fresh + "'", err), NibExitOk);
+    EXPECT_EQ(ReadText(fresh), Cyrillic);
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, RunsAsRoot() ? NobodyId : ::getuid());
+}
+
+TEST_F(NibToolTest, FailuresAfterTheWriteAreReported) {
+    const std::string in = Write("in.nib", Cyrillic);
+    const std::string out = (Dir / "out.nib").string();
+    const std::string twin = (Dir / "twin.nib").string();
+    const std::string err = (Dir / "err").string();
+    const struct {
+        const char* Case;
+        const char* Fail;
+        bool Linked;
+        std::string Error;
+    } cases[] = {
+        {"the folder sync fails", "LUMKO_FAIL_FOLDER_SYNC", false, "Input/output error"},
+        // The copy into a file with another link fails half way: the file is whole all the same.
+        {"the disk is full", "LUMKO_FAIL_PWRITE", true,
+         "No space left on device. It was saved as a new file; its other hard links keep the "
+         "old contents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::filesystem::remove(twin);
+        Write("out.nib", Example);
+        if (c.Linked)
+            std::filesystem::create_hard_link(out, twin);
+        const std::string prefix = std::string("LD_PRELOAD='") + LUMKO_FAILING_IO + "' " +
+                                   c.Fail + "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
+        EXPECT_EQ(RunBinary(prefix, "rewrite '" + in + "' '" + out + "'", err), NibExitFailed);
+        EXPECT_EQ(ReadText(err), "lumko-nib: Cannot create file \"" + out + "\". " + c.Error + "\n");
+        EXPECT_EQ(ReadText(out), Cyrillic);
+        if (c.Linked) {
+            EXPECT_EQ(ReadText(twin), Example);
+        }
+        EXPECT_EQ(RunBinary("", "rewrite '" + in + "' '" + out + "'", err), NibExitOk);
+        EXPECT_EQ(ReadText(err), "");
     }
+    for (const auto& e : std::filesystem::directory_iterator(Dir))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 // A listening socket at the open-request path that remembers what one client sent.

@@ -6,7 +6,9 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
+#include "../core/OrdinaryUser.h"
 #include "FormFixture.h"
 #include "core/Lifecycle.h"
 #include "core/OpenRequest.h"
@@ -16,8 +18,8 @@ using TLumkoFileTest = TFormFixture;
 
 static const QString OpenFilter = QStringLiteral(
     "All files (*);;Notes Info Base (*.nib);;Text files (*.txt);;XML Document (*.xml)");
-static const QString SaveFilter =
-    QStringLiteral("All files (*);;Notes Info Base (*.nib);;XML Document (*.xml)");
+// Save As offers only what it writes.
+static const QString SaveFilter = QStringLiteral("Notes Info Base (*.nib)");
 
 // The sections of a NIB file as names with their texts.
 static std::string ReadBack(const std::string& path) {
@@ -31,6 +33,19 @@ static std::string ReadBack(const std::string& path) {
 
 static std::string Slurp(const std::string& path) {
     return ReadWholeFile(path);
+}
+
+static std::string Le32(size_t v) {
+    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+}
+
+// A NIB file image from its header text, outline text and section blocks.
+static std::string NibImage(const std::string& header, const std::string& outline,
+                            const std::vector<std::string>& blocks) {
+    std::string s = "NIB\x01" + Le32(header.size()) + header + Le32(outline.size()) + outline;
+    for (const std::string& b : blocks)
+        s += Le32(b.size()) + b;
+    return s;
 }
 
 TEST_F(TLumkoFileTest, NewOnAModifiedNotebookAsksFirst) {
@@ -188,6 +203,61 @@ TEST_F(TLumkoFileTest, AFileThatCannotBeOpenedChangesNothing) {
     }
 }
 
+TEST_F(TLumkoFileTest, AHugeHeaderNameGivesAShortCaptionAndIsSavedWhole) {
+    // 16 MB of "\u0414" in Windows-1251: a window title that long breaks the X11 connection.
+    const std::string name(16 << 20, '\xC4');
+    WriteFile("huge.nib", NibImage("Name=" + name + "\r\n", "A\r\n", {"alpha"}));
+    Questions.FileNames = {Path("huge.nib")};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Form->windowTitle(),
+              QString(ShownTextLength - 3, QChar(0x0414)) + QStringLiteral("... - Lumko"));
+    EXPECT_EQ(Notebook().InfoList.Value("Name"), name);
+
+    Form->RE->setFocus();
+    Type(QStringLiteral("more "));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Questions.Asked.size(), 1u);
+    TNotebook saved;
+    saved.LoadNotebook(StdPath("huge.nib"));
+    EXPECT_EQ(saved.InfoList.Value("Name"), name);
+    EXPECT_EQ(ReadBack(StdPath("huge.nib")), "A=more alpha;");
+}
+
+TEST_F(TLumkoFileTest, LongNamesAndPathsAreCutInMessagesAndTheStatusBar) {
+    // An invalid level for a section name of a megabyte: the box once took seconds to appear.
+    WriteFile("bad.nib", NibImage("", "A\r\n\t\t" + std::string(1 << 20, 'n') + "\r\n", {"", ""}));
+    Questions.Buttons = {IDOK};
+    Questions.FileNames = {Path("bad.nib")};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Questions.LastText(), QStringLiteral("Invalid level (2) for item \"") +
+                                        QString(ShownTextLength - 3, u'n') +
+                                        QStringLiteral("...\""));
+    EXPECT_EQ(Names(), "(No Name);");
+
+    // A path near the system's limit keeps its start and its file name.
+    std::string folder = QFile::encodeName(Dir.path()).toStdString();
+    for (int i = 0; i < 12; ++i)
+        folder += "/" + std::string(200, char('a' + i));
+    std::filesystem::create_directories(folder);
+    const std::string deep = folder + "/deep.nib";
+    WriteSampleNib("sample.nib");
+    std::filesystem::copy_file(StdPath("sample.nib"), deep);
+    Form->OpenFile(QString::fromStdString(deep));
+    const QString panel = Status().FileNameText();
+    EXPECT_EQ(static_cast<size_t>(panel.size()), ShownTextLength);
+    EXPECT_TRUE(panel.endsWith(QStringLiteral("/DEEP.NIB"))) << panel.toStdString();
+    EXPECT_TRUE(QString::fromStdString(deep).toUpper().startsWith(panel.left(100)));
+
+    Questions.Buttons = {IDOK};
+    Questions.FileNames = {QString::fromStdString(folder + "/gone.nib")};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    const QString message = Questions.LastText();
+    EXPECT_LT(static_cast<size_t>(message.size()), ShownTextLength + 30);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Can not open file \"") + Dir.path()))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("/gone.nib\"."))) << message.toStdString();
+}
+
 TEST_F(TLumkoFileTest, SaveAsWritesTheNotebookAndKeepsTheCaption) {
     Notebook().InfoList.SetValue("Name", "Diary");
     Form->UpdateCaption();
@@ -206,8 +276,8 @@ TEST_F(TLumkoFileTest, SaveAsWritesTheNotebookAndKeepsTheCaption) {
     EXPECT_EQ(Status().FileNameText(), Path("diary.nib").toUpper());
     EXPECT_FALSE(Notebook().Modified());
 
-    // Saving gave the tree the focus.
-    EXPECT_EQ(Form->focusWidget(), Form->TV);
+    // Saving left the focus where it was, so typing goes on in the text.
+    EXPECT_EQ(Form->focusWidget(), Form->RE);
     Form->RE->setFocus();
     Type(QStringLiteral(" more"));
     Questions.FileNames = {Path("copy.nib")};
@@ -232,6 +302,34 @@ TEST_F(TLumkoFileTest, SaveAsWritesTheNotebookAndKeepsTheCaption) {
     EXPECT_EQ(ReadBack(StdPath("copy.nib")), "(No Name)=text more!;");
     EXPECT_FALSE(Notebook().Modified());
     EXPECT_EQ(Questions.Asked.size(), 3u);
+}
+
+TEST_F(TLumkoFileTest, SavingAReadOnlyNotebookShowsTheErrorAndKeepsTheChanges) {
+    WriteSampleNib("ro.nib");
+    const std::string file = StdPath("ro.nib");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const std::string before = Slurp(file);
+    Form->OpenFile(Path("ro.nib"));
+    // The folder, the settings and the notebook belong to the user the test acts as.
+    const std::string home = QFile::encodeName(Dir.path()).toStdString();
+    GiveToUser(home);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home))
+        GiveToUser(e.path().string());
+    Form->RE->setFocus();
+    Type(QStringLiteral("more "));
+    Questions.Buttons = {IDOK};
+    {
+        TAsOrdinaryUser user;
+        Key(Qt::Key_S, Qt::ControlModifier);
+    }
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_EQ(Questions.LastText(),
+              "Cannot create file \"" + Path("ro.nib") + "\". Permission denied.");
+    EXPECT_EQ(Questions.Asked[0].Flags, unsigned(MB_OK | MB_ICONHAND));
+    EXPECT_EQ(Slurp(file), before);
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Notebook().FileName, file);
+    EXPECT_EQ(EditorText(), "more alpha");
 }
 
 TEST_F(TLumkoFileTest, SaveAsksBeforeReplacingAnotherNotebook) {
@@ -281,7 +379,9 @@ TEST_F(TLumkoFileTest, SaveAsksBeforeCharactersTurnIntoQuestionMarks) {
     Questions.Buttons = {IDNO};
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Questions.LastText(), question);
-    EXPECT_EQ(Questions.Asked.back().Flags, unsigned(MB_YESNO | MB_ICONEXCLAMATION));
+    // No is the default: Enter must not throw the characters away.
+    EXPECT_EQ(Questions.Asked.back().Flags,
+              unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
     EXPECT_FALSE(FileExists(StdPath("x.nib")));
     EXPECT_TRUE(Notebook().Modified());
     EXPECT_EQ(Notebook().FileName, "(No Name)");
@@ -332,7 +432,7 @@ TEST_F(TLumkoFileTest, ClosingAsksAboutChangesAndStaysOpenWhenTheyAreNotSettled)
     } cases[] = {
         {"Cancel", {IDCANCEL}, {}, false},
         {"Yes, Save As cancelled", {IDYES}, {""}, false},
-        {"Yes, save fails", {IDYES}, {"no-such-folder/x.nib"}, false},
+        {"Yes, save fails", {IDYES, IDOK}, {"no-such-folder/x.nib"}, false},
         {"No", {IDNO}, {}, true},
     };
     for (const auto& c : cases) {
@@ -342,7 +442,7 @@ TEST_F(TLumkoFileTest, ClosingAsksAboutChangesAndStaysOpenWhenTheyAreNotSettled)
             Questions.FileNames.push_back(f.isEmpty() ? f : Path(f.toUtf8().constData()));
         Key(Form->RE, Qt::Key_X, Qt::AltModifier);
         EXPECT_EQ(Form->isVisible(), !c.Closed) << c.Case;
-        // Only the questions: a failed save is not reported while closing.
+        // The questions, and the error of a failed save.
         EXPECT_EQ(Questions.Asked.size(), c.Buttons.size() + c.Files.size()) << c.Case;
         EXPECT_EQ(Notebook().Modified(), true);
     }
@@ -364,11 +464,16 @@ TEST_F(TLumkoFileTest, DroppingFilesOpensOnlyTheFirst) {
     for (QWidget* target : {static_cast<QWidget*>(Form.get()), Form->RE->viewport()}) {
         Form->NewNotebook();
         const QPoint pos(20, 20);
-        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        // A source that offers a move gets a copy: told "moved", it might delete the file.
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(pos, offered, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         EXPECT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(pos), offered, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
         Idle();
         EXPECT_EQ(Notebook().FileName, StdPath("first.nib"));
         EXPECT_EQ(Names(), "A;.A1;B;");
@@ -413,6 +518,59 @@ TEST_F(TLumkoFileTest, OpenRequestsWaitForTheRunningCommand) {
     EXPECT_TRUE(replaced.wait());
     EXPECT_EQ(Notebook().FileName, StdPath("later.txt"));
     EXPECT_EQ(EditorText(), "later");
+}
+
+TEST_F(TLumkoFileTest, FailedOpenRequestsWhileABoxIsUpAreToldInOneBox) {
+    WriteFile("other.txt", "other");
+    const auto request = [this](const char* name) {
+        emit Form->OpenServer->openRequested(Path(name));
+    };
+    const auto cannotOpen = [this](const char* name) {
+        return QStringLiteral("Can not open file \"%1\".").arg(Path(name));
+    };
+    Questions.Buttons = {IDOK, IDOK, IDOK};
+    Questions.WhileAsking = [&] {
+        // While the first box is up, a flood; one of them can be opened.
+        for (const char* name : {"gone2.nib", "gone3.nib", "other.txt", "gone4.nib"})
+            request(name);
+        EXPECT_EQ(Notebook().FileName, "(No Name)");
+        // And more while the box that tells of them is up.
+        Questions.WhileAsking = [&] {
+            request("gone5.nib");
+            request("gone6.nib");
+        };
+    };
+    request("gone1.nib");
+    Idle();
+    ASSERT_EQ(Questions.Asked.size(), 3u);
+    EXPECT_EQ(Questions.Asked[0].Text, cannotOpen("gone1.nib"));
+    EXPECT_EQ(Questions.Asked[1].Text,
+              cannotOpen("gone2.nib") + "\n2 more files could not be opened.");
+    EXPECT_EQ(Questions.Asked[2].Text,
+              cannotOpen("gone5.nib") + "\n1 more files could not be opened.");
+    EXPECT_EQ(Questions.Asked[1].Flags, unsigned(MB_OK | MB_ICONHAND));
+    EXPECT_EQ(Notebook().FileName, StdPath("other.txt"));
+    EXPECT_EQ(EditorText(), "other");
+}
+
+TEST_F(TLumkoFileTest, ASettingsErrorOfManyOpensIsToldOnce) {
+    // Settings below a plain file: every write to them fails.
+    WriteFile("plain", "x");
+    FreeRegFile();
+    qputenv("LUMKO_SETTINGS", QFile::encodeName(Path("plain") + "/lumko.reg"));
+    CreateRegFile();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        WriteFile(name, name);
+    Questions.Buttons = {IDOK, IDOK};
+    Questions.WhileAsking = [this] {
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            emit Form->OpenServer->openRequested(Path(name));
+    };
+    emit Form->OpenServer->openRequested(Path("gone.nib"));
+    Idle();
+    ASSERT_EQ(Questions.Asked.size(), 2u);
+    EXPECT_TRUE(Questions.LastText().contains(Path("plain"))) << Questions.LastText().toStdString();
+    EXPECT_EQ(Notebook().FileName, StdPath("c.txt"));
 }
 
 TEST_F(TLumkoFileTest, ASettingsFileThatCannotBeWrittenDoesNotSpoilTheOpen) {
@@ -545,5 +703,71 @@ TEST_F(TLumkoFileTest, ANameTypedButNotConfirmedCountsAsAChange) {
         EXPECT_EQ(Names(), "Diary;");
         EXPECT_TRUE(Notebook().Modified());
         EXPECT_FALSE(Form->TV->IsEditing());
+    }
+}
+
+TEST_F(TLumkoFileTest, TextTheCodePageCannotHoldSurvivesSectionSwitchesUntilASaveIsAgreed) {
+    Form->RE->setFocus();
+    Type(QStringLiteral("Han \u4E2D\u6587"));
+    // The user hears of it when the characters come in, not only at the save.
+    EXPECT_TRUE(Status().HintText().contains(QStringLiteral("code page")))
+        << Status().HintText().toStdString();
+    TTreeNode* first = Tree().Selected();
+    AddNamed("Other");
+    Tree().Select(first);
+    EXPECT_EQ(EditorText(), QStringLiteral("Han \u4E2D\u6587"));
+    // Still so after a refused save, and after another round trip.
+    Questions.FileNames = {Path("x.nib")};
+    Questions.Buttons = {IDNO};
+    Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(FileExists(StdPath("x.nib")));
+    Tree().Select(Tree().GetFirstNode()->GetNextSibling());
+    Tree().Select(first);
+    EXPECT_EQ(EditorText(), QStringLiteral("Han \u4E2D\u6587"));
+    // Edited again, it keeps what was typed last.
+    Form->RE->setFocus();
+    Form->RE->moveCursor(QTextCursor::End);
+    Type(QStringLiteral("!"));
+    Tree().Select(Tree().GetFirstNode()->GetNextSibling());
+    Tree().Select(first);
+    EXPECT_EQ(EditorText(), QStringLiteral("Han \u4E2D\u6587!"));
+    // Only the agreed save turns them into "?".
+    Questions.FileNames = {Path("x.nib")};
+    Questions.Buttons = {IDYES};
+    Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBack(StdPath("x.nib")), "(No Name)=Han ?" "?!;Other=;");
+    EXPECT_EQ(EditorText(), QStringLiteral("Han ?" "?!"));
+}
+
+TEST_F(TLumkoFileTest, SaveLeavesTheFocusWhereItWas) {
+    Questions.FileNames = {Path("f.nib")};
+    Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Form->focusWidget(), Form->TV);
+    Form->RE->setFocus();
+    Type(QStringLiteral("a"));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Form->focusWidget(), Form->RE);
+    Type(QStringLiteral("b"));
+    EXPECT_EQ(EditorText(), "ab");
+    // Opening still hands the tree the focus.
+    Form->RE->setFocus();
+    Questions.Buttons = {IDNO};
+    Form->OpenFile(Path("f.nib"));
+    EXPECT_EQ(Form->focusWidget(), Form->TV);
+}
+
+TEST_F(TLumkoFileTest, AFileWithTheNotebookSignatureOpensAsANotebookWhateverItsName) {
+    Form->RE->setFocus();
+    Type(QStringLiteral("inside"));
+    Questions.FileNames = {Path("real.nib")};
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QFile::copy(Path("real.nib"), Path("saved.xml")));
+    ASSERT_TRUE(QFile::copy(Path("real.nib"), Path("noext")));
+    for (const char* name : {"saved.xml", "noext"}) {
+        Form->NewNotebook();
+        Form->OpenFile(Path(name));
+        EXPECT_EQ(Tree().Count(), 1) << name;
+        EXPECT_EQ(EditorText(), "inside") << name;
+        EXPECT_FALSE(Notebook().Modified()) << name;
     }
 }

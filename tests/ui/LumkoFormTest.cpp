@@ -61,14 +61,14 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {Form->FileMenu,
          {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
         {Form->NaviMenu,
-         {">Add section", "Rename", "Delete", "-", "Expand/Collapse node", "Expand/Collapse tree",
-          "-", "Sort...", "-", "List..."}},
+         {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
+          "Expand/Collapse tree", "-", ">Order", "Sort...", "-", "List..."}},
         {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
         {Form->TVPopup,
-         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "-", "Rename", ">Name section",
-          "-", "Quick sort", "-", "Exit"}},
+         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "Undo delete", "-", "Rename",
+          ">Name section", "-", ">Order", "-", "Quick sort", "-", "Exit"}},
         {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
         {Form->NCPopup, {"Navigation buttons"}},
@@ -341,10 +341,25 @@ TEST_F(TLumkoFormTest, RenameRefusesCharactersTheCodePageCannotHold) {
     ASSERT_EQ(Questions.Asked.size(), 1u);
     EXPECT_EQ(Questions.LastText(), "The name \"Tick \u2713\" contains characters that the "
                                     "notebook's code page cannot hold.");
+    // The editor is open again with what was typed, for the user to mend.
+    ASSERT_NE(NameEditor(), nullptr);
+    EXPECT_EQ(NameEditor()->text(), QStringLiteral("Tick \u2713"));
     // What the page holds is kept, in its bytes.
-    Key(Form->TV, Qt::Key_F2);
     ConfirmName(QStringLiteral("\u0414\u043D\u0435\u0432\u043D\u0438\u043A"));
     EXPECT_EQ(Tree().GetFirstNode()->Text(), "\xC4\xED\xE5\xE2\xED\xE8\xEA");
+}
+
+TEST_F(TLumkoFormTest, ARefusedLongNameIsQuotedShortWithWholeCharacters) {
+    // 59 letters, then a character of two UTF-16 units across the cut, then a tick the code
+    // page cannot hold.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QGuiApplication::clipboard()->setText(QString(59, u'x') + smile + QString(5000, u'\u2713'));
+    Questions.Buttons = {IDOK};
+    Form->Action("NameByClip")->trigger();
+    EXPECT_EQ(Questions.LastText(), "The name \"" + QString(59, u'x') + smile +
+                                        "...\" contains characters that the notebook's code "
+                                        "page cannot hold.");
+    EXPECT_EQ(Tree().GetFirstNode()->Text(), "(No Name)");
 }
 
 TEST_F(TLumkoFormTest, NameCommandsUseTheClipboardAndTheDate) {
@@ -559,4 +574,117 @@ TEST_F(TLumkoFormTest, ANewSectionWhileTheNavigatorIsHiddenOpensNoHiddenNameEdit
     Key(Qt::Key_B, Qt::ControlModifier);
     EXPECT_FALSE(Form->TV->IsEditing());
     EXPECT_EQ(Tree().Selected()->Text(), "(No Name)");
+}
+
+TEST_F(TLumkoFormTest, ACommandConfirmsTheNameBeingTyped) {
+    Tree().SetText(Tree().GetFirstNode(), "A");
+    AddNamed("B", Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    Tree().Select(Tree().GetFirstNode());
+    Key(Form->TV, Qt::Key_F2);
+    QLineEdit* editor = NameEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    TypeInto(editor, QStringLiteral("Typed"));
+    // Expanding the whole tree redraws every row: the typed name is kept first.
+    Key(editor, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(Tree().GetFirstNode()->Text(), "Typed");
+    EXPECT_TRUE(Notebook().Modified());
+}
+
+TEST_F(TLumkoFormTest, WindowPlacementIsStoredAsItIsRestoredAndKeptOnTheScreen) {
+    // (Past the left edge is left out: the offscreen platform itself moves such a window.)
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(500, 400);
+    QRect centered(QPoint(), size);
+    centered.moveCenter(avail.center());
+    const struct {
+        const char* Case;
+        QRect Stored;
+        QRect Restored;
+    } cases[] = {
+        {"on the screen", {avail.topLeft() + QPoint(40, 60), size},
+         {avail.topLeft() + QPoint(40, 60), size}},
+        // The title bar, above the inner top, would be out of reach.
+        {"title bar above the screen", {avail.topLeft() + QPoint(40, -300), size},
+         {avail.topLeft() + QPoint(40, 30), size}},
+        {"top at the screen's edge", {avail.topLeft() + QPoint(40, 0), size},
+         {avail.topLeft() + QPoint(40, 30), size}},
+        {"on a screen that is gone", {avail.topLeft() - QPoint(5000, 5000), size}, centered},
+        {"mostly past the right and the bottom", {avail.bottomRight() - QPoint(10, 10), size},
+         {avail.bottomRight() + QPoint(1, 1) - QPoint(100, 100), size}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Form.reset();
+        RegFile->WriteWindowLeft(c.Stored.left());
+        RegFile->WriteWindowTop(c.Stored.top());
+        RegFile->WriteWindowWidth(c.Stored.width());
+        RegFile->WriteWindowHeight(c.Stored.height());
+        // Several starts: what one stores, the next restores, and nothing creeps.
+        for (int start = 0; start < 3; ++start) {
+            Form = std::make_unique<TLumkoForm>();
+            Form->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+            EXPECT_EQ(Form->geometry(), c.Restored) << "start " << start;
+            Form.reset();
+            EXPECT_EQ(QRect(RegFile->ReadWindowLeft(), RegFile->ReadWindowTop(),
+                            RegFile->ReadWindowWidth(), RegFile->ReadWindowHeight()),
+                      c.Restored)
+                << "start " << start;
+        }
+    }
+    // A window the user moved comes back where it was left.
+    Form = std::make_unique<TLumkoForm>();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const QRect moved(avail.topLeft() + QPoint(70, 90), QSize(450, 380));
+    Form->setGeometry(moved);
+    Form.reset();
+    Form = std::make_unique<TLumkoForm>();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_EQ(Form->geometry(), moved);
+}
+
+TEST_F(TLumkoFormTest, UndoDeleteBringsTheSubtreeBackWithItsTexts) {
+    TTreeNode* a = Tree().GetFirstNode();
+    Tree().SetText(a, "A");
+    AddNamed("B");
+    TTreeNode* b1 = AddNamed("B1", Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    Form->RE->setFocus();
+    Type(QStringLiteral("kept text"));
+    Tree().Select(b1->Parent());
+    AddNamed("C");
+    Tree().Select(b1->Parent());
+    EXPECT_EQ(Names(), "A;B;.B1;C;");
+
+    // The entries are in both menus, after Delete.
+    EXPECT_TRUE(Entries(Form->NaviMenu).join(u'|').contains("Delete|Undo delete"));
+    EXPECT_TRUE(Entries(Form->TVPopup).join(u'|').contains("Delete|Undo delete"));
+    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
+
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_Delete);
+    EXPECT_EQ(Names(), "A;C;");
+    Notebook().SetModified(false);
+    // Ctrl+Z in the editor is the editor's own.
+    Form->RE->setFocus();
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;C;");
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;B;.B1;C;");
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Tree().Selected()->Text(), "B");
+    Tree().Select(Tree().Selected()->GetFirstChild());
+    EXPECT_EQ(EditorText(), "kept text");
+    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
+
+    // A new notebook forgets what was deleted in the old one.
+    Key(Form->TV, Qt::Key_Delete);
+    EXPECT_TRUE(Form->Action("NaviUndoDelete")->isEnabled());
+    Questions.Buttons = {IDNO};
+    Form->Action("FileNew")->Execute();
+    Idle();
+    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
 }
