@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "core/Errors.h"
 #include "core/uSection.h"
@@ -347,6 +348,174 @@ void TSectionTree::Move(TTreeNode* node, TTreeNode* newParent, int row) {
     InvalidateCache();
     if (notify)
         Notify([](TTreeObserver* o) { o->EndMove(); });
+}
+
+TTreeNode* TSectionTree::InsertMany(TTreeNode* parent, int row, std::vector<std::string> names) {
+    if (names.empty())
+        return nullptr;
+    const int count = parent ? parent->Count() : RootCount();
+    row = std::clamp(row, 0, count);
+    std::vector<TTreeNode*> added;
+    added.reserve(names.size());
+    try {
+        for (const std::string& name : names) {
+            auto* node = new TTreeNode(parent);
+            added.push_back(node);
+            node->FText.Assign(name);
+        }
+    } catch (...) {
+        for (TTreeNode* node : added)
+            delete node;
+        throw;
+    }
+    const int k = static_cast<int>(added.size());
+    const bool notify = !Resetting();
+    if (notify)
+        Notify([&](TTreeObserver* o) { o->BeginInsert(parent, row, row + k - 1); });
+    // The new run is chained first, then spliced into the ring in one step.
+    for (int i = 0; i + 1 < k; ++i)
+        added[static_cast<size_t>(i)]->FNext =
+            reinterpret_cast<uintptr_t>(added[static_cast<size_t>(i) + 1]);
+    TTreeNode* const head = added.front();
+    TTreeNode* const tail = added.back();
+    TTreeNode*& last = LastOf(parent);
+    if (!last) {
+        tail->FNext = reinterpret_cast<uintptr_t>(head) | TTreeNode::LastMark;
+        last = tail;
+    } else if (row >= count) {
+        tail->FNext = last->FNext;
+        last->FNext = reinterpret_cast<uintptr_t>(head);
+        last = tail;
+    } else if (row == 0) {
+        tail->FNext = reinterpret_cast<uintptr_t>(last->RingNext());
+        last->FNext = reinterpret_cast<uintptr_t>(head) | TTreeNode::LastMark;
+    } else {
+        TTreeNode* prev = ChildAt(parent, row - 1);
+        tail->FNext = prev->FNext;
+        prev->FNext = reinterpret_cast<uintptr_t>(head);
+    }
+    int index = row;
+    for (TTreeNode* n = head; n; n = n->GetNextSibling())
+        n->FIndex = static_cast<uint32_t>(index++);
+    FCount += k;
+    FChildHint = nullptr;
+    InvalidateCache();
+    if (notify)
+        Notify([](TTreeObserver* o) { o->EndInsert(); });
+    if (FEvents)
+        for (TTreeNode* node : added)
+            FEvents->TVAddition(node);
+    return head;
+}
+
+void TSectionTree::DeleteRange(TTreeNode* parent, int first, int last) {
+    const int count = parent ? parent->Count() : RootCount();
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+    if (first > last)
+        return;
+    TTreeNode* const firstNode = ChildAt(parent, first);
+    TTreeNode* const lastNode = ChildAt(parent, last);
+    if (FSelected) {
+        TTreeNode* top = FSelected;
+        while (top->Parent() != parent && top->Parent())
+            top = top->Parent();
+        if (top->Parent() == parent && top->Index() >= first && top->Index() <= last) {
+            TTreeNode* next = lastNode->GetNextSibling();
+            if (!next)
+                next = parent;
+            if (!next)
+                next = firstNode->GetPrevSibling();
+            if (next) {
+                Select(next);
+            } else {
+                FSelected = nullptr;
+                Notify([](TTreeObserver* o) { o->SelectionChanged(nullptr); });
+            }
+        }
+    }
+    const bool notify = !Resetting();
+    if (notify)
+        Notify([&](TTreeObserver* o) { o->BeginRemove(parent, first, last); });
+    std::vector<TTreeNode*> run;
+    run.reserve(static_cast<size_t>(last - first + 1));
+    for (TTreeNode* n = firstNode;; n = n->GetNextSibling()) {
+        run.push_back(n);
+        if (n == lastNode)
+            break;
+    }
+    for (auto it = run.rbegin(); it != run.rend(); ++it)
+        DeleteEvents(*it);
+    // Cut the run out of the ring in one step.
+    TTreeNode*& ringLast = LastOf(parent);
+    TTreeNode* const prev = first > 0 ? ChildAt(parent, first - 1) : nullptr;
+    TTreeNode* const after = lastNode->GetNextSibling();
+    if (!prev && !after) {
+        ringLast = nullptr;
+    } else if (!prev) {
+        ringLast->FNext = reinterpret_cast<uintptr_t>(after) | TTreeNode::LastMark;
+    } else if (!after) {
+        prev->FNext = lastNode->FNext;
+        ringLast = prev;
+    } else {
+        prev->FNext = reinterpret_cast<uintptr_t>(after);
+    }
+    int index = first;
+    for (TTreeNode* n = after; n; n = n->GetNextSibling())
+        n->FIndex = static_cast<uint32_t>(index++);
+    FChildHint = nullptr;
+    InvalidateCache();
+    for (TTreeNode* n : run) {
+        n->FParent = nullptr;
+        n->FNext = 0;
+        Free(n);
+    }
+    if (notify)
+        Notify([](TTreeObserver* o) { o->EndRemove(); });
+}
+
+void TSectionTree::BeginLayout() {
+    if (FLayoutDepth++ == 0 && !Resetting())
+        Notify([](TTreeObserver* o) { o->BeginLayout(); });
+}
+
+void TSectionTree::EndLayout() {
+    if (FLayoutDepth == 0 || --FLayoutDepth > 0)
+        return;
+    if (!Resetting())
+        Notify([](TTreeObserver* o) { o->EndLayout(); });
+}
+
+void TSectionTree::Permute(TTreeNode* parent, const std::vector<int>& order) {
+    std::vector<TTreeNode*> list;
+    list.reserve(order.size());
+    for (TTreeNode* n = parent ? parent->GetFirstChild() : GetFirstNode(); n;
+         n = n->GetNextSibling())
+        list.push_back(n);
+    if (order.size() != list.size())
+        throw std::logic_error("Permute: the order does not match the list");
+    std::vector<bool> seen(list.size());
+    for (int from : order) {
+        if (from < 0 || static_cast<size_t>(from) >= list.size() || seen[static_cast<size_t>(from)])
+            throw std::logic_error("Permute: the order is no permutation");
+        seen[static_cast<size_t>(from)] = true;
+    }
+    if (list.empty())
+        return;
+    BeginLayout();
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        TTreeNode* node = list[static_cast<size_t>(order[i])];
+        TTreeNode* next = i + 1 < n ? list[static_cast<size_t>(order[i + 1])] : nullptr;
+        node->FIndex = static_cast<uint32_t>(i);
+        node->FNext = next ? reinterpret_cast<uintptr_t>(next)
+                           : reinterpret_cast<uintptr_t>(list[static_cast<size_t>(order[0])]) |
+                                 TTreeNode::LastMark;
+    }
+    LastOf(parent) = list[static_cast<size_t>(order[n - 1])];
+    FChildHint = nullptr;
+    InvalidateCache();
+    EndLayout();
 }
 
 void TSectionTree::SetText(TTreeNode* node, std::string_view text) {

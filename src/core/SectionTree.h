@@ -119,6 +119,9 @@ public:
     virtual void EndMove() {}
     virtual void BeginReset() {}
     virtual void EndReset() {}
+    // Sibling lists are reordered in between; every node keeps its parent and subtree.
+    virtual void BeginLayout() {}
+    virtual void EndLayout() {}
     // Text, image or expanded state of a node changed.
     virtual void NodeChanged(TTreeNode* /*node*/) {}
     // Every node was expanded or collapsed at once.
@@ -149,12 +152,26 @@ public:
     TTreeNode* AddChild(TTreeNode* parent, std::string_view text);
     // Inserts at row of parent's children (nullptr parent: top level).
     TTreeNode* InsertAt(TTreeNode* parent, int row, std::string_view text);
+    // Inserts one node per name at row of parent's children, in order, as one structural
+    // change; TVAddition follows for each. Returns the first new node (nullptr for none).
+    TTreeNode* InsertMany(TTreeNode* parent, int row, std::vector<std::string> names);
     // Deletes node with its subtree; a selection inside it moves to the next sibling, else the
     // parent, else the previous sibling, else nothing.
     void Delete(TTreeNode* node);
     void Clear();
+    // Deletes rows first..last of parent's children with their subtrees as one structural
+    // change; a selection inside them moves as Delete's does.
+    void DeleteRange(TTreeNode* parent, int first, int last);
     // Moves node (with its subtree) to row of newParent's children, counted before the move.
     void Move(TTreeNode* node, TTreeNode* newParent, int row);
+
+    // Reorders parent's children: order[i] is the old position of the node that goes to
+    // position i (a permutation). Every node keeps its subtree, and the selection stays.
+    // Outside a layout bracket it is one on its own.
+    void Permute(TTreeNode* parent, const std::vector<int>& order);
+    // Bracket for several Permute calls: observers see one layout change.
+    void BeginLayout();
+    void EndLayout();
 
     void SetText(TTreeNode* node, std::string_view text);
     void SetExpanded(TTreeNode* node, bool expanded);
@@ -204,6 +221,7 @@ private:
     TTreeEvents* FEvents = nullptr;
     std::vector<TTreeObserver*> FObservers;
     int FResetDepth = 0;
+    int FLayoutDepth = 0;
     mutable TTreeNode* FCacheNode = nullptr;
     mutable int FCacheIndex = -1;
     // Where ChildAt last arrived; cleared when nodes are freed.

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QToolBar>
-#include <tuple>
 
 #include "core/DateTime.h"
 #include "core/Errors.h"
@@ -138,12 +137,6 @@ void TNaviCommands::CreateActions() {
         usable);
     ecTree->setCheckable(true);
 
-    // Their dialogs come with their own features; until then they stay out of sight.
-    for (const auto& [name, caption, key] :
-         {std::tuple{"NaviSort", "Sort...", QKeySequence(Qt::SHIFT | Qt::Key_F4)},
-          std::tuple{"NaviCreateList", "List...", QKeySequence(Qt::Key_F6)}})
-        a.AddAction(QString::fromLatin1(name), QString::fromLatin1(caption), key, {})
-            ->setVisible(false);
 
     const TCodePage* const cp = &W.Notebook().CodePage;
     a.AddAction(QStringLiteral("NameCopy"), QStringLiteral("Copy name"), {}, {}, [tree, cp] {
@@ -195,8 +188,6 @@ void TNaviCommands::CreateEntries() {
         W.AddEntry(navi, QStringLiteral("Edit"), act(name));
     for (const char* name : {"NaviECNode", "NaviECTree"})
         W.AddEntry(navi, QStringLiteral("Expand"), act(name));
-    W.AddEntry(navi, QStringLiteral("Sort"), act("NaviSort"));
-    W.AddEntry(navi, QStringLiteral("List"), act("NaviCreateList"));
 
     const QString popup = QStringLiteral("TVPopup");
     QMenu* tvAdd = W.AddSubmenu(popup, QStringLiteral("Add"), QStringLiteral("Add section"),

@@ -221,6 +221,33 @@ void TSectionModel::EndReset() {
     Settle();
 }
 
+void TSectionModel::BeginLayout() {
+    ++FChanging;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Every index names its node, so after the change each one is the node's new row.
+    FLayoutIndexes = persistentIndexList();
+    FLayoutNodes.clear();
+    FLayoutNodes.reserve(static_cast<size_t>(FLayoutIndexes.size()));
+    for (const QModelIndex& index : FLayoutIndexes)
+        FLayoutNodes.push_back(NodeFromIndex(index));
+}
+
+void TSectionModel::EndLayout() {
+    QModelIndexList moved;
+    moved.reserve(FLayoutIndexes.size());
+    for (size_t i = 0; i < FLayoutNodes.size(); ++i) {
+        const QModelIndex& old = FLayoutIndexes[static_cast<qsizetype>(i)];
+        const TTreeNode* node = FLayoutNodes[i];
+        moved.push_back(node ? createIndex(node->Index(), old.column(), node) : QModelIndex());
+    }
+    changePersistentIndexList(FLayoutIndexes, moved);
+    FLayoutIndexes.clear();
+    FLayoutNodes.clear();
+    --FChanging;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Settle();
+}
+
 void TSectionModel::NodeChanged(TTreeNode* node) {
     // During a change the view re-reads what it shows once the change ends.
     if (FChanging == 0)

@@ -34,6 +34,7 @@
 #include "navigator/SearchNodeForm.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
+#include "navigator/SortCommands.h"
 #include "navigator/TreeMoves.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
@@ -306,6 +307,7 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<THistoryCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TSearchNodeForm>(*FWorkbench));
     FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSortCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {

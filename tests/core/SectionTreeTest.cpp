@@ -142,10 +142,15 @@ struct TEventLog : TTreeEvents {
     explicit TEventLog(TSectionTree& tree) : Tree(tree) {}
     void TVAddition(TTreeNode*) override {}
     void TVDeletion(TTreeNode* node) override {
-        Log.push_back("delete " + std::string(node->Text()) + " of " + std::to_string(Tree.Count()));
+        Log.push_back("delete " + std::string(node->Text()) + " of " +
+                      std::to_string(Tree.Count()));
     }
-    void TVChanging(TTreeNode* node) override { Log.push_back("changing " + std::string(node->Text())); }
-    void TVChange(TTreeNode* node) override { Log.push_back("change " + std::string(node->Text())); }
+    void TVChanging(TTreeNode* node) override {
+        Log.push_back("changing " + std::string(node->Text()));
+    }
+    void TVChange(TTreeNode* node) override {
+        Log.push_back("change " + std::string(node->Text()));
+    }
     TSectionTree& Tree;
     std::vector<std::string> Log;
 };
@@ -228,7 +233,8 @@ void ExpectSameTree(const TSectionTree& tree, const TShadowTree& shadow) {
             EXPECT_EQ(n->Text(), shadow.Names.at(n));
             EXPECT_EQ(tree.ChildAt(parent, i), n) << "ascending";
             EXPECT_EQ(parent ? parent->Child(i) : tree.Root(i), n);
-            EXPECT_EQ(n->GetNextSibling(), i + 1 < count ? list[static_cast<size_t>(i) + 1] : nullptr);
+            EXPECT_EQ(n->GetNextSibling(),
+                      i + 1 < count ? list[static_cast<size_t>(i) + 1] : nullptr);
             EXPECT_EQ(n->GetPrevSibling(), i > 0 ? list[static_cast<size_t>(i) - 1] : nullptr);
         }
         for (int i = count - 1; i >= 0; --i)
@@ -268,8 +274,8 @@ TEST(SectionTree, RandomInsertsMovesAndDeletesKeepEveryLinkAndIndexRight) {
             TTreeNode* parent = pick(true);
             auto& list = shadow.Children[parent];
             const int row = static_cast<int>(next(static_cast<uint32_t>(list.size()) + 2)) - 1;
-            const std::string name = step % 3 == 0 ? long1 + std::to_string(step)
-                                                   : "n" + std::to_string(step);
+            const std::string name =
+                step % 3 == 0 ? long1 + std::to_string(step) : "n" + std::to_string(step);
             TTreeNode* node = tree.InsertAt(parent, row, name);
             const auto at = static_cast<size_t>(std::clamp(row, 0, static_cast<int>(list.size())));
             list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), node);
@@ -343,9 +349,9 @@ TEST(SectionTree, ManySiblingsAndDeepChainsKeepTheirPlaces) {
     tree.Move(roots.back(), nullptr, 1);
     EXPECT_EQ(tree.RootCount(), 20000);
     const std::vector<std::pair<int, TTreeNode*>> expected = {
-        {0, front},          {1, roots.back()},   {2, roots[1]},        {5000, roots[4999]},
-        {5001, middle},      {5002, roots[5000]}, {10001, roots[9999]}, {10002, roots[10001]},
-        {19999, roots[19998]}};
+        {0, front},           {1, roots.back()},     {2, roots[1]},
+        {5000, roots[4999]},  {5001, middle},        {5002, roots[5000]},
+        {10001, roots[9999]}, {10002, roots[10001]}, {19999, roots[19998]}};
     for (const auto& [row, node] : expected) {
         EXPECT_EQ(node->Index(), row);
         EXPECT_EQ(tree.Root(row), node) << row;
@@ -365,4 +371,59 @@ TEST(SectionTree, ManySiblingsAndDeepChainsKeepTheirPlaces) {
     for (int i = 0; i < 200000; ++i)
         n = tree.AddChild(n, "y");
     EXPECT_EQ(tree.Count(), 20000 + 200000);
+}
+
+// The batched operations splice runs into and out of the ring of siblings: every position, at
+// the top level and under a section, then the links and indexes checked.
+TEST(SectionTreeBatchTest, RunsGoInAndOutAtEveryPlaceWithTheLinksRight) {
+    auto names = [](const TSectionTree& tree, const TTreeNode* parent) {
+        std::string out;
+        int i = 0;
+        const TTreeNode* last = nullptr;
+        for (TTreeNode* n = parent ? parent->GetFirstChild() : tree.GetFirstNode(); n;
+             n = n->GetNextSibling(), ++i) {
+            EXPECT_EQ(n->Index(), i);
+            EXPECT_EQ(n->Parent(), parent);
+            EXPECT_EQ(tree.ChildAt(parent, i), n);
+            out += std::string(n->Text());
+            last = n;
+        }
+        EXPECT_EQ(parent ? parent->Count() : tree.RootCount(), i);
+        if (parent) {
+            EXPECT_EQ(parent->GetLastChild(), last);
+        }
+        return out;
+    };
+    const struct {
+        const char* Start;
+        int Row;
+        const char* Inserted;
+        int First, Last;
+        const char* Removed;
+    } cases[] = {
+        {"", 0, "xy", 0, 1, ""},          {"abc", 0, "xyabc", 0, 0, "yabc"},
+        {"abc", 1, "axybc", 1, 2, "abc"}, {"abc", 3, "abcxy", 2, 4, "ab"},
+        {"abc", 9, "abcxy", 0, 4, ""},    {"abc", 2, "abxyc", 4, 9, "abxy"},
+    };
+    for (const auto& c : cases) {
+        for (const bool underParent : {false, true}) {
+            SCOPED_TRACE(std::string(c.Start) + (underParent ? " under P" : " at the top"));
+            TSectionTree tree;
+            TTreeNode* parent = underParent ? tree.AddRoot("P") : nullptr;
+            for (const char* s = c.Start; *s; ++s)
+                tree.InsertAt(parent, 99, std::string(1, *s));
+            tree.InsertMany(parent, c.Row, {"x", "y"});
+            EXPECT_EQ(names(tree, parent), c.Inserted);
+            tree.DeleteRange(parent, c.First, c.Last);
+            EXPECT_EQ(names(tree, parent), c.Removed);
+            EXPECT_EQ(tree.Count(), static_cast<int>(std::string(c.Removed).size()) + underParent);
+        }
+    }
+    TSectionTree tree;
+    for (const char* s : {"a", "b", "c", "d"})
+        tree.AddRoot(s);
+    tree.Permute(nullptr, {3, 1, 0, 2});
+    EXPECT_EQ(names(tree, nullptr), "dbac");
+    tree.InsertMany(nullptr, 4, {"e"});
+    EXPECT_EQ(names(tree, nullptr), "dbace");
 }

@@ -62,7 +62,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
          {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
-          "Expand/Collapse tree", "-", "Find section...", "-", ">Order"}},
+          "Expand/Collapse tree", "-", "Find section...", "-", ">Order", "Sort...", "-",
+          "List..."}},
         {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
@@ -108,6 +109,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {"NaviDelete", "F8", "Delete", ""},
         {"NaviECNode", "F4", "Expand/Collapse node", ""},
         {"NaviECTree", "Ctrl+F4", "Expand/Collapse tree", ""},
+        {"NaviSort", "Shift+F4", "Sort", ""},
+        {"NaviCreateList", "F6", "List", ""},
     };
     for (const auto& h : hints) {
         TAction* a = Form->Action(h.Action);
