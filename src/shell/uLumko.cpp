@@ -115,8 +115,8 @@ void TLumkoForm::CreateWidgets() {
     Panel3->setBackgroundRole(QPalette::Button);
     Panel3->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* captionLayout = new QHBoxLayout(Panel3);
-    captionLayout->setContentsMargins(4, 1, 1, 1);
-    captionLayout->setSpacing(2);
+    captionLayout->setContentsMargins(3, 1, 1, 1);
+    captionLayout->setSpacing(1);
     auto* caption = new QLabel(QStringLiteral("Navigator"), Panel3);
     caption->setObjectName(QStringLiteral("NaviCaption"));
     captionLayout->addWidget(caption);
@@ -125,7 +125,11 @@ void TLumkoForm::CreateWidgets() {
     ToolBarN->setIconSize(QSize(16, 16));
     ToolBarN->setMovable(false);
     ToolBarN->setFloatable(false);
-    ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; }"));
+    // Eight buttons share the pane with its caption: packed tight, so none falls into the
+    // overflow menu at the pane's usual width.
+    ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"
+                                           "QToolBar::separator { width: 4px; }"
+                                           "QToolButton { padding: 0px; margin: 0px; }"));
     captionLayout->addWidget(ToolBarN);
     captionLayout->addStretch(1);
     NaviHideBtn = new QToolButton(Panel3);
