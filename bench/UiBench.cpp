@@ -1,7 +1,8 @@
 // The window's own costs, each against a baseline measured in the same run: start-up to the
 // first shown section against a bare Qt main window built the same way, opening a 100,000
 // section notebook until its first section shows against the core's load of the same file,
-// and switching between two sections of 5 MB text against the core load of their file.
+// switching between two sections of 5 MB text against the core load of their file, and the
+// first visits of big sections: 5 MB of short lines, and one line of 1 MB.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -62,15 +63,17 @@ std::string TempDir() {
     return dir;
 }
 
-// Writes a notebook of count root sections with textSize bytes of text each.
-std::string MakeNotebook(const std::string& name, int count, size_t textSize) {
+// Writes a notebook of count root sections with textSize bytes of text each, in lines of 78
+// characters or, with oneLine, as a single line of words.
+std::string MakeNotebook(const std::string& name, int count, size_t textSize,
+                         bool oneLine = false) {
     const std::string path = TempDir() + "/" + name;
     if (FileExists(path))
         return path;
     TNotebook nb;
     nb.AddMode = 0;
-    std::string line(78, 'x');
-    line += "\r\n";
+    std::string line(oneLine ? 9 : 78, 'x');
+    line += oneLine ? " " : "\r\n";
     std::string text;
     while (text.size() < textSize)
         text += line;
@@ -232,6 +235,10 @@ void SwitchLarge(benchmark::State& state) {
     form.OpenFile(QString::fromStdString(path));
     TTreeNode* a = form.Notebook.Tree().NodeAt(0);
     TTreeNode* b = form.Notebook.Tree().NodeAt(1);
+    // Both shown once: every timed switch returns to a section shown before.
+    form.SelectSection(b);
+    form.SelectSection(a);
+    QCoreApplication::processEvents();
     bool toB = true;
     double total = 0;
     for (auto _ : state) {
@@ -247,6 +254,51 @@ void SwitchLarge(benchmark::State& state) {
     state.counters["x_core"] = total / static_cast<double>(state.iterations()) / core;
 }
 
+// Each switch goes to a section not shown before in this window.
+void SwitchFirst(benchmark::State& state) {
+    const bool oneLine = state.range(0) != 0;
+    const size_t size = oneLine ? 1u << 20 : 5u << 20;
+    const int count = static_cast<int>(state.max_iterations) + 1;
+    const std::string path = MakeNotebook(oneLine ? "first-1mb-line.nib" : "first-5mb.nib",
+                                          count, size, oneLine);
+    TLumkoForm form;
+    form.resize(800, 600);
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    QCoreApplication::processEvents();
+    int next = 1;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        form.SelectSection(form.Notebook.Tree().NodeAt(next++));
+        QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+// Back and forth between two sections that are each one line of 1 MB.
+void SwitchOneLine(benchmark::State& state) {
+    const std::string path = MakeNotebook("two-1mb-line.nib", 2, 1u << 20, true);
+    TLumkoForm form;
+    form.resize(800, 600);
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    TTreeNode* a = form.Notebook.Tree().NodeAt(0);
+    TTreeNode* b = form.Notebook.Tree().NodeAt(1);
+    form.SelectSection(b);
+    form.SelectSection(a);
+    QCoreApplication::processEvents();
+    bool toB = true;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        form.SelectSection(toB ? b : a);
+        QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(start));
+        toB = !toB;
+    }
+}
+
 } // namespace
 
 BENCHMARK(ColdStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -254,6 +306,9 @@ BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(SwitchFirst)->ArgName("one_line")->Arg(0)->Arg(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(SwitchOneLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
