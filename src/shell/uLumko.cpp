@@ -28,6 +28,7 @@
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "editor/EditorCommands.h"
 #include "navigator/NaviCommands.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
@@ -147,8 +148,6 @@ void TLumkoForm::CreateWidgets() {
     RE->setObjectName(QStringLiteral("RE"));
     RE->setMinimumWidth(PaneMinWidth);
     RE->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RE, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { Dispatch([&] { ShowEditorMenu(pos); }); });
     FEditor = std::make_unique<TEditorAdapter>(*RE, &Notebook.CodePage);
     FEditor->OnChange = [this] { Dispatch([this] { Notebook.REChange(); }); };
     FEditor->OnSelectionChange = [this] { Dispatch([this] { UpdatePosition(); }); };
@@ -280,6 +279,10 @@ void TLumkoForm::CreateMenus() {
     TVPopup->addSeparator();
     TVPopup->addAction(act("NaviExit"));
 
+    REPopup = NewMenu(QString(), this);
+    REPopup->setObjectName(QStringLiteral("REPopup"));
+    slot(REPopup, "Main");
+
     NCPopup = NewMenu(QString(), this);
     NCPopup->setObjectName(QStringLiteral("NCPopup"));
     slot(NCPopup, "Main");
@@ -294,6 +297,7 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TEditorCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
@@ -599,14 +603,4 @@ void TLumkoForm::FormDestroy() {
 void TLumkoForm::ShowContextMenu(const QPoint& globalPos) {
     UpdateActions();
     TVPopup->popup(globalPos);
-}
-
-void TLumkoForm::ShowEditorMenu(const QPoint& pos) {
-    UpdateActions();
-    QMenu* menu = RE->createStandardContextMenu();
-    menu->addSeparator();
-    menu->addAction(Action(QStringLiteral("EditorExit")));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->installEventFilter(this);
-    menu->popup(RE->viewport()->mapToGlobal(pos));
 }
