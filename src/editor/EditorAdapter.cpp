@@ -36,7 +36,8 @@ protected:
 
 private:
     int MapY(QMouseEvent* event) const {
-        return mapTo(FEditor.viewport(), event->position().toPoint()).y();
+        // The bar and the viewport are siblings.
+        return FEditor.viewport()->mapFromGlobal(mapToGlobal(event->position().toPoint())).y();
     }
     TLumkoEditor& FEditor;
 };

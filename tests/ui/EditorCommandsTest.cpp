@@ -393,16 +393,18 @@ TEST_F(TEditorCommandsTest, AClickInTheLeftMarginSelectsTheLine) {
     EXPECT_GT(bar->width(), 0);
     const QTextBlock second = Form->RE->document()->findBlockByNumber(1);
     const QRectF rect = Form->RE->BlockRect(second);
-    const QPoint inBar =
-        bar->mapFrom(Form->RE->viewport(), QPoint(0, int(rect.center().y())));
+    const auto barPoint = [&](const QRectF& line) {
+        return bar->mapFromGlobal(
+            Form->RE->viewport()->mapToGlobal(QPoint(0, int(line.center().y()))));
+    };
+    const QPoint inBar = barPoint(rect);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(3, inBar.y()));
     Idle();
     EXPECT_EQ(Form->RE->textCursor().selectedText(), QString("second") + QChar::ParagraphSeparator);
     EXPECT_EQ(QApplication::focusWidget(), Form->RE);
     // Shift extends by whole lines.
     const QTextBlock third = Form->RE->document()->findBlockByNumber(2);
-    const QPoint thirdInBar = bar->mapFrom(
-        Form->RE->viewport(), QPoint(0, int(Form->RE->BlockRect(third).center().y())));
+    const QPoint thirdInBar = barPoint(Form->RE->BlockRect(third));
     QTest::mouseClick(bar, Qt::LeftButton, Qt::ShiftModifier, QPoint(3, thirdInBar.y()));
     Idle();
     EXPECT_EQ(Selection(), std::make_pair(6, 18));
