@@ -508,7 +508,12 @@ void TLumkoForm::CheckLossyInput(int position, int added) {
     const int last = RE->document()->characterCount() - 1;
     cursor.setPosition(std::min(position, last));
     cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
-    if (EncodeUtf16(cursor.selectedText().toStdU16String(), Notebook.CodePage).Ok())
+    // The selection shows line breaks as paragraph separators, which a save writes as CR LF.
+    QString text = cursor.selectedText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    if (EncodeUtf16(text.toStdU16String(), Notebook.CodePage).Ok())
         return;
     FLossyTold = true;
     ShowHint(QStringLiteral("This section now holds characters the notebook's code page cannot "

@@ -240,6 +240,8 @@ TEST_F(TEditorCommandsTest, ShiftRightAndLeftByKeys) {
         EXPECT_EQ(Selection(), std::make_pair(c.NewStart, c.NewEnd)) << c.Before;
         EXPECT_EQ(Notebook().Modified(), QString(c.Before) != c.After) << c.Before;
     }
+    // Lines joined by the shift are no characters the code page lacks.
+    EXPECT_FALSE(Status().HintText().contains("cannot store")) << Status().HintText().toStdString();
     // One undo step takes a shift back.
     Show(QStringLiteral("a\nb"));
     Select(0, 3);
