@@ -326,6 +326,14 @@ TEncoded EncodeUtf8(std::string_view utf8, TCodePage cp) {
     return result;
 }
 
+size_t Utf8CharLength(std::string_view utf8) {
+    if (utf8.empty())
+        return 0;
+    if (static_cast<unsigned char>(utf8[0]) < 0x80)
+        return 1;
+    return ReadUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()).Len;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
     const char* p = bytes.data();
     const size_t n = bytes.size();

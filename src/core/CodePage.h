@@ -44,6 +44,9 @@ TEncoded EncodeUtf16(std::u16string_view text, TCodePage cp);
 TEncoded EncodeUtf8(std::string_view utf8, TCodePage cp);
 // Strict: no overlong forms, no surrogates, nothing past U+10FFFF, no truncated sequence.
 bool IsValidUtf8(std::string_view bytes);
+// The bytes of the first character of utf8: a whole sequence, or the maximal part of an
+// ill-formed one (at least 1); 0 for an empty text.
+size_t Utf8CharLength(std::string_view utf8);
 // Appends one code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t ch);
 

@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/uUtils.h"
 
 namespace {
 
 std::string OpenError(const std::string& path, int error) {
-    return FormatStr("Cannot open file \"%s\". %s", path.c_str(), std::strerror(error));
+    return FormatStr("Cannot open file \"%s\". %s", ShownPath(path).c_str(), std::strerror(error));
 }
 
 std::string CreateError(const std::string& path, int error) {
-    return FormatStr("Cannot create file \"%s\". %s", path.c_str(), std::strerror(error));
+    return FormatStr("Cannot create file \"%s\". %s", ShownPath(path).c_str(), std::strerror(error));
 }
 
 class TFd {
@@ -51,7 +52,8 @@ int OpenFileForReading(const std::string& path, uint64_t& size) {
         throw ELumkoError(OpenError(path, EISDIR));
     if (!S_ISREG(st.st_mode))
         throw ELumkoError(
-            FormatStr("Cannot open file \"%s\". It is not a regular file", path.c_str()));
+            FormatStr("Cannot open file \"%s\". It is not a regular file",
+                                    ShownPath(path).c_str()));
     const int flags = ::fcntl(fd.Fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         throw ELumkoError(OpenError(path, errno));
@@ -180,7 +182,8 @@ void WriteFileAtomic(const std::string& path,
             throw ELumkoError(CreateError(path, EISDIR));
         if (!S_ISREG(old.st_mode))
             throw ELumkoError(
-                FormatStr("Cannot create file \"%s\". It is not a regular file", path.c_str()));
+                FormatStr("Cannot create file \"%s\". It is not a regular file",
+                          ShownPath(path).c_str()));
         oldFd.Fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (oldFd.Fd < 0 || ::fstat(oldFd.Fd, &old) != 0)
             throw ELumkoError(CreateError(path, errno));
@@ -233,7 +236,7 @@ void WriteFileAtomic(const std::string& path,
                 ::unlink(temp.c_str());
                 throw ELumkoError(
                     FormatStr("Cannot create file \"%s\". Its owner and group cannot be kept: %s",
-                              path.c_str(), std::strerror(error)));
+                              ShownPath(path).c_str(), std::strerror(error)));
             }
             mode = old.st_mode & 07777;
         } else {
@@ -321,7 +324,7 @@ void WriteFileAtomic(const std::string& path,
             ::fsync(dir.Fd);
         throw ELumkoError(FormatStr("Cannot create file \"%s\". %s. It was saved as a new file; "
                                     "its other hard links keep the old contents",
-                                    path.c_str(), std::strerror(error)));
+                                    ShownPath(path).c_str(), std::strerror(error)));
     }
 
     // The lock is held until the file has its real name.

@@ -11,6 +11,7 @@
 #include "core/CodePage.h"
 #include "core/InfoList.h"
 #include "core/NibFormat.h"
+#include "core/uUtils.h"
 
 inline constexpr const char* AppTitle = "Lumko";
 inline constexpr const char* MsgCannotOpen = "Can not open file \"%s\".";
@@ -78,10 +79,11 @@ inline std::string SaveNameFor(std::string_view fileName) {
     return ChangeFileExt(fileName, ".nib");
 }
 
-// The window caption: the header's Name, " - " and the title, or just the title.
+// The window caption: the header's Name (cut short), " - " and the title, or just the title.
 inline std::string CaptionText(const TInfoList& info, TCodePage cp) {
-    const std::string name = info.Value("Name");
-    return name.empty() ? std::string(AppTitle) : DecodeToUtf8(name, cp) + " - " + AppTitle;
+    const std::string& name = info.Value("Name");
+    return name.empty() ? std::string(AppTitle)
+                        : DecodeToUtf8(CutCodePageText(name), cp) + " - " + AppTitle;
 }
 
 // Each line of text followed by CR LF. CR LF, CR and LF all end a line; a final line break

@@ -12,6 +12,7 @@
 #include "core/Notebook.h"
 #include "core/SectionTree.h"
 #include "core/uSection.h"
+#include "core/uUtils.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ void ParseOutline(std::string_view outline, TCodePage codePage, std::vector<TNib
         if (!first) {
             if (level > previous + 1)
                 throw ELumkoError(
-                    FormatStr(MsgInvalidLevel, level, DecodeToUtf8(name, codePage).c_str()));
+                    FormatStr(MsgInvalidLevel, level,
+                              DecodeToUtf8(CutCodePageText(name), codePage).c_str()));
             depth = level;
         }
         first = false;
@@ -148,7 +150,7 @@ private:
             ::close(FFd);
         FFd = -1;
         throw ELumkoError(
-            FormatStr("Cannot open file \"%s\". %s", FPath.c_str(), std::strerror(error)));
+            FormatStr("Cannot open file \"%s\". %s", ShownPath(FPath).c_str(), std::strerror(error)));
     }
     ssize_t ReadSome(char* out, size_t n) {
         for (;;) {

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "core/CodePage.h"
 #include "core/Errors.h"
 
 // How long a window that accepts but does not read may hold the sender up.
@@ -33,22 +34,91 @@ static std::string NotRunningBecause(const std::string& socketPath, const char* 
     return FormatStr("%s (\"%s\" %s)", MsgNotRunning, socketPath.c_str(), why);
 }
 
+// A relative value is not a usable folder; the base-directory rules say to ignore it.
+static bool IsAbsoluteEnv(const char* value) {
+    return value && value[0] == '/';
+}
+
+// The folder without trailing slashes ("" for the root).
+static std::string WithoutTrailingSlash(std::string dir) {
+    while (!dir.empty() && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+std::string OpenRequestFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); IsAbsoluteEnv(runtime))
+        return WithoutTrailingSlash(runtime);
+    const char* tmp = std::getenv("TMPDIR");
+    return WithoutTrailingSlash(IsAbsoluteEnv(tmp) ? tmp : "/tmp") + "/lumko-" +
+           std::to_string(getuid());
+}
+
 std::string OpenRequestSocketPath() {
-    // A relative value is not a usable runtime dir; the base-directory rules say to ignore it.
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (dir && dir[0] == '/') {
-        std::string path = dir;
-        if (path.back() != '/')
-            path += '/';
-        return path + "lumko-open.sock";
+    return OpenRequestFolder() + "/lumko-open.sock";
+}
+
+static std::string NotPrivate(const std::string& dir, const std::string& why) {
+    return FormatStr("The folder \"%s\" is not private: %s", dir.c_str(), why.c_str());
+}
+
+bool CheckPrivateFolder(const std::string& dir, bool create, std::string* error) {
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return Fail(error, FormatStr("Cannot use the folder \"%s\". %s", dir.c_str(),
+                                         std::strerror(errno)));
+        if (!create)
+            return Fail(error, MsgNotRunning);
+        if (mkdir(dir.c_str(), 0700) == 0) {
+            // The umask may have taken bits the owner needs; it can never have added any.
+            chmod(dir.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            return Fail(error, FormatStr("Cannot create the folder \"%s\". %s", dir.c_str(),
+                                         std::strerror(errno)));
+        }
+        // Someone may have been first: what counts is what is there now.
+        if (lstat(dir.c_str(), &st) != 0)
+            return Fail(error, FormatStr("Cannot use the folder \"%s\". %s", dir.c_str(),
+                                         std::strerror(errno)));
     }
-    return "/tmp/lumko-open-" + std::to_string(getuid()) + ".sock";
+    if (S_ISLNK(st.st_mode))
+        return Fail(error, NotPrivate(dir, "it is a symbolic link"));
+    if (!S_ISDIR(st.st_mode))
+        return Fail(error, NotPrivate(dir, "it is not a folder"));
+    if (st.st_uid != getuid())
+        return Fail(error, NotPrivate(dir, "it belongs to another user"));
+    if ((st.st_mode & 077) != 0)
+        return Fail(error, NotPrivate(dir, FormatStr("other users have access to it (mode %04o)",
+                                                     static_cast<unsigned>(st.st_mode & 07777))));
+    return true;
+}
+
+bool CheckOpenRequestFolder(bool create, std::string* error) {
+    if (IsAbsoluteEnv(std::getenv("XDG_RUNTIME_DIR")))
+        return true;
+    return CheckPrivateFolder(OpenRequestFolder(), create, error);
+}
+
+std::string_view RequestLinePath(std::string_view line) {
+    // Senders that end lines the DOS way mean the same path.
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+bool IsValidRequestPath(std::string_view path) {
+    return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos &&
+           IsValidUtf8(path);
 }
 
 bool SendOpenRequest(const std::string& path, std::string* error) {
     // One line per request: a path that would break the line cannot be sent faithfully.
-    if (path.find_first_of(std::string("\n\0", 2)) != std::string::npos)
+    if (path.find_first_of(std::string("\n\0", 2)) != std::string::npos ||
+        RequestLinePath(path).size() != path.size())
         return Fail(error, "The path cannot be sent: it contains a line break or a NUL byte");
+    if (!CheckOpenRequestFolder(false, error))
+        return false;
 
     const std::string socketPath = OpenRequestSocketPath();
     sockaddr_un addr{};

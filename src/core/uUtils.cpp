@@ -1,5 +1,7 @@
 #include "core/uUtils.h"
 
+#include "core/CodePage.h"
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -158,4 +160,80 @@ std::string ErrorBoxText(std::string message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         message += '.';
     return message;
+}
+
+// charLength(rest) gives the bytes of the character rest begins with (at least 1).
+template <class TCharLength>
+static std::string Cut(std::string_view text, size_t maxChars, TCutAt at, TCharLength charLength) {
+    // No character is shorter than a byte.
+    if (text.size() <= maxChars)
+        return std::string(text);
+    constexpr std::string_view Dots = "...";
+    const size_t keep = maxChars > Dots.size() ? maxChars - Dots.size() : 0;
+    const size_t head = at == TCutAt::Middle ? (keep + 1) / 2 : keep;
+    const size_t tail = keep - head;
+    // Where character number `count` starts; the whole text is read only when its end is kept.
+    size_t headEnd = 0, count = 0, pos = 0;
+    while (pos < text.size() && (count <= maxChars || tail > 0)) {
+        if (count == head)
+            headEnd = pos;
+        pos += charLength(text.substr(pos));
+        ++count;
+    }
+    if (count == head)
+        headEnd = pos;
+    if (count <= maxChars)
+        return std::string(text);
+    size_t tailStart = text.size();
+    if (tail > 0) {
+        tailStart = headEnd;
+        for (size_t skip = count - tail - head; skip > 0; --skip)
+            tailStart += charLength(text.substr(tailStart));
+    }
+    std::string out(text.substr(0, headEnd));
+    out += Dots.substr(0, std::min(Dots.size(), maxChars));
+    out += text.substr(tailStart);
+    return out;
+}
+
+std::string CutText(std::string_view utf8, size_t maxChars, TCutAt at) {
+    return Cut(utf8, maxChars, at, [](std::string_view rest) { return Utf8CharLength(rest); });
+}
+
+std::string CutCodePageText(std::string_view bytes, size_t maxChars, TCutAt at) {
+    return Cut(bytes, maxChars, at, [](std::string_view) { return size_t(1); });
+}
+
+std::string CutMessage(std::string_view utf8, size_t maxChars, size_t maxLines) {
+    size_t pos = 0;
+    for (size_t line = 1; maxLines > 0; ++line) {
+        const size_t lf = utf8.find('\n', pos);
+        if (lf == std::string_view::npos)
+            break;
+        if (line == maxLines && lf + 1 < utf8.size())
+            return CutText(std::string(utf8.substr(0, lf)) + "\n...", maxChars);
+        pos = lf + 1;
+    }
+    return CutText(utf8, maxChars);
+}
+
+std::string WrappableText(std::string_view utf8, size_t maxRun) {
+    std::string out;
+    out.reserve(utf8.size() + utf8.size() / 8);
+    size_t run = 0;
+    for (size_t pos = 0; pos < utf8.size();) {
+        const size_t n = Utf8CharLength(utf8.substr(pos));
+        const char c = utf8[pos];
+        if (c == ' ' || c == '\n' || c == '\t') {
+            run = 0;
+        } else if (maxRun > 0 && run == maxRun) {
+            out += "\xE2\x80\x8B";
+            run = 0;
+        }
+        if (c != ' ' && c != '\n' && c != '\t')
+            ++run;
+        out.append(utf8.substr(pos, n));
+        pos += n;
+    }
+    return out;
 }

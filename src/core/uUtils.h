@@ -1,10 +1,12 @@
 // Small free functions several parts of the program share: the program's folder, file time
-// stamps as local date-times, file-dialog filters, and the message box's flags and rules.
+// stamps as local date-times, file-dialog filters, the message box's flags and rules, and how
+// much of a text is shown.
 #pragma once
 
 #include "core/DateTime.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,3 +69,36 @@ TMessageBoxChoice ChooseMessagePicture(unsigned flags);
 
 // The error box's text: a '.' is appended when the last byte sorts after '.'.
 std::string ErrorBoxText(std::string message);
+
+// How much of a name, a path or a header value goes into a caption, a menu entry, a status
+// panel or a message: X11 drops the connection for a title of megabytes, and a message box
+// lays out a megabyte label for seconds. Only what is shown is cut; stored values stay whole.
+inline constexpr size_t ShownTextLength = 256;
+// A message box's whole text, as a last guard for what no caller cut.
+inline constexpr size_t MessageTextLength = 1024;
+inline constexpr size_t MessageLineCount = 20;
+
+enum class TCutAt {
+    End,   // names: their beginning tells them apart
+    Middle // paths: both the folder's start and the file's name matter
+};
+
+// UTF-8 text of at most maxChars characters as it is; a longer one keeps its beginning (or its
+// beginning and its end) and "..." so that it has maxChars characters. The cut falls between
+// characters; an ill-formed byte sequence counts as one character, as a widget shows it.
+std::string CutText(std::string_view utf8, size_t maxChars = ShownTextLength,
+                    TCutAt at = TCutAt::End);
+// The same for text in a single-byte code page, where every byte is a character.
+std::string CutCodePageText(std::string_view bytes, size_t maxChars = ShownTextLength,
+                            TCutAt at = TCutAt::End);
+// A path (file-name bytes, UTF-8 or not) for a message or a menu entry.
+inline std::string ShownPath(std::string_view path) {
+    return CutText(path, ShownTextLength, TCutAt::Middle);
+}
+// A message box's text: at most maxLines lines ("..." after the last one kept) and maxChars
+// characters.
+std::string CutMessage(std::string_view utf8, size_t maxChars = MessageTextLength,
+                       size_t maxLines = MessageLineCount);
+// The text with a zero-width space after every maxRun characters of a run without a blank or
+// a line break, so that a label that wraps only between words can wrap a long name too.
+std::string WrappableText(std::string_view utf8, size_t maxRun = 40);

@@ -19,6 +19,7 @@
 #include "shell/Actions.h"
 #include "shell/Icons.h"
 #include "shell/MessageBox.h"
+#include "shell/ShownText.h"
 
 // Where each new-section command puts its node; with nothing selected (an empty tree) every
 // one adds the first top-level section.
@@ -41,11 +42,8 @@ static TTreeNode* PlaceChild(TSectionTree& tree, TTreeNode* s) {
 
 // Text for a message: long clipboard contents are cut short.
 static std::string Excerpt(const QString& text) {
-    constexpr qsizetype Max = 60;
-    QString shown = text.left(Max).replace(u'\n', u' ').replace(u'\r', u' ');
-    if (text.size() > Max)
-        shown += QStringLiteral("...");
-    return shown.toStdString();
+    constexpr size_t Max = 63; // 60 characters and "..."
+    return CutShown(text, Max).replace(u'\n', u' ').replace(u'\r', u' ').toStdString();
 }
 
 // A name from a widget, the clipboard or the clock in the notebook's code page; a character
@@ -142,17 +140,15 @@ void TNaviCommands::CreateActions() {
 
     // Their dialogs come with their own features; until then they stay out of sight.
     for (const auto& [name, caption, key] :
-         {std::tuple{"NaviFind", "Find section...", QKeySequence(Qt::Key_F7)},
-          std::tuple{"NaviSort", "Sort...", QKeySequence(Qt::SHIFT | Qt::Key_F4)},
+         {std::tuple{"NaviSort", "Sort...", QKeySequence(Qt::SHIFT | Qt::Key_F4)},
           std::tuple{"NaviCreateList", "List...", QKeySequence(Qt::Key_F6)}})
         a.AddAction(QString::fromLatin1(name), QString::fromLatin1(caption), key, {})
             ->setVisible(false);
-    W.Action(QStringLiteral("NaviFind"))->setIcon(LumkoIcon("edit-find", "section-find.svg"));
 
     const TCodePage* const cp = &W.Notebook().CodePage;
     a.AddAction(QStringLiteral("NameCopy"), QStringLiteral("Copy name"), {}, {}, [tree, cp] {
         if (TTreeNode* s = tree->Selected())
-            QGuiApplication::clipboard()->setText(NameText(s->Text(), *cp));
+            QGuiApplication::clipboard()->setText(NameText(std::string(s->Text()), *cp));
     });
     a.AddAction(QStringLiteral("NameCopyPath"), QStringLiteral("Copy path"), {}, {}, [tree, cp] {
         if (TTreeNode* s = tree->Selected())
@@ -199,7 +195,6 @@ void TNaviCommands::CreateEntries() {
         W.AddEntry(navi, QStringLiteral("Edit"), act(name));
     for (const char* name : {"NaviECNode", "NaviECTree"})
         W.AddEntry(navi, QStringLiteral("Expand"), act(name));
-    W.AddEntry(navi, QStringLiteral("Find"), act("NaviFind"));
     W.AddEntry(navi, QStringLiteral("Sort"), act("NaviSort"));
     W.AddEntry(navi, QStringLiteral("List"), act("NaviCreateList"));
 
@@ -215,8 +210,7 @@ void TNaviCommands::CreateEntries() {
                                QStringLiteral("NameMenu"));
     for (const char* entry : {"NameCopy", "NameCopyPath", "NameByClip", "NameByTime"})
         name->addAction(act(entry));
-    for (const char* entry : {"NaviFind", "NaviQSort"})
-        W.AddEntry(popup, QStringLiteral("Find"), act(entry));
+    W.AddEntry(popup, QStringLiteral("QSort"), act("NaviQSort"));
 
     W.AddEntry(QStringLiteral("NCPopup"), QStringLiteral("Main"), act("NationToolBar"));
 }

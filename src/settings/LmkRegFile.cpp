@@ -113,10 +113,12 @@ static std::vector<std::string> ListOf(const TRegSection* Section) {
 
 static void PutList(TRegData& Data, const std::string& Section, const std::string& Prefix,
                     const std::vector<std::string>& List) {
-    EraseRegSection(Data, Section);
+    std::vector<TRegEntry> values;
+    values.reserve(List.size());
     for (size_t i = 0; i < List.size(); ++i)
-        PutRegValue(Data, Section, FormatStr("%s%d", Prefix.c_str(), static_cast<int>(i)),
-                    RegText(List[i]));
+        values.push_back(
+            {FormatStr("%s%d", Prefix.c_str(), static_cast<int>(i)), RegText(List[i])});
+    PutRegValues(Data, Section, std::move(values));
 }
 
 // ---- letter case ----
@@ -178,6 +180,11 @@ TLmkRegFile::~TLmkRegFile() = default;
 
 const std::string& TLmkRegFile::GetFileName() const {
     return Store->GetFileName();
+}
+
+bool TLmkRegFile::IsMemoryOnly() {
+    Store->Data();
+    return Store->IsMemoryOnly();
 }
 
 std::string TLmkRegFile::ReadString(const std::string& Section, const std::string& Ident,

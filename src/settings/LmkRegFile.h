@@ -62,6 +62,9 @@ public:
     TLmkRegFile& operator=(const TLmkRegFile&) = delete;
 
     const std::string& GetFileName() const;
+    // True when the file is no settings export (or cannot be read): it is then never
+    // overwritten, and changes last for this run only.
+    bool IsMemoryOnly();
 
     // Sections: "" is the program's key itself, "Main\\ToolBar" a nested one.
     std::string ReadString(const std::string& Section, const std::string& Ident,

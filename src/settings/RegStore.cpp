@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,11 +14,12 @@
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/uUtils.h"
 
 // ---- TRegStore ----
 
 static std::string WriteError(const std::string& FileName, int Error) {
-    return FormatStr("Cannot create file \"%s\". %s", FileName.c_str(), std::strerror(Error));
+    return FormatStr("Cannot create file \"%s\". %s", ShownPath(FileName).c_str(), std::strerror(Error));
 }
 
 class TLockFd {
@@ -43,7 +45,8 @@ void TRegStore::LockFile(int Fd) const {
         ::usleep(5000);
     }
     throw ELumkoError(
-        FormatStr("Cannot create file \"%s\". It is locked by another program.", FileName.c_str()));
+        FormatStr("Cannot create file \"%s\". It is locked by another program.",
+                  ShownPath(FileName).c_str()));
 }
 
 TRegStore::TRegStore(std::string FileName) : FileName(std::move(FileName)) {
@@ -91,17 +94,18 @@ static bool IsRecent(int64_t Sec, int64_t Nsec) {
     return now - then < 2000000000;
 }
 
-void TRegStore::Refresh(bool Force) {
+void TRegStore::Refresh() {
     if (MemoryOnly)
         return;
     const TStamp now = StatFile();
-    if (Loaded && !Force && !StampRacy && now == Stamp)
+    if (Loaded && !StampRacy && now == Stamp)
         return;
     Loaded = true;
     if (!now.Exists) {
         Content = TRegData{};
         Stamp = now;
         StampRacy = false;
+        HashKnown = false;
         return;
     }
     // A folder, a pipe or a file we cannot read is nothing to read and nothing to replace.
@@ -116,19 +120,25 @@ void TRegStore::Refresh(bool Force) {
         MemoryOnly = true;
         return;
     }
-    TRegData parsed;
-    const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
-    if (!blank && !ParseRegText(text, parsed)) {
-        MemoryOnly = true; // someone else's file: never overwritten
-        return;
+    // A racy stamp has the file read at every look: the same bytes need no parsing.
+    const size_t hash = std::hash<std::string_view>{}(text);
+    if (!HashKnown || hash != TextHash) {
+        TRegData parsed;
+        const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (!blank && !ParseRegText(text, parsed)) {
+            MemoryOnly = true; // someone else's file: never overwritten
+            return;
+        }
+        Content = std::move(parsed);
     }
-    Content = std::move(parsed);
+    TextHash = hash;
+    HashKnown = true;
     Stamp = now;
     StampRacy = IsRecent(now.ModSec, now.ModNsec);
 }
 
 const TRegData& TRegStore::Data() {
-    Refresh(false);
+    Refresh();
     return Content;
 }
 
@@ -142,7 +152,8 @@ void TRegStore::CreateFolders() const {
     std::filesystem::create_directories(folder, ec);
     if (ec)
         throw ELumkoError(
-            FormatStr("Cannot create file \"%s\". %s", FileName.c_str(), ec.message().c_str()));
+            FormatStr("Cannot create file \"%s\". %s", ShownPath(FileName).c_str(),
+                      ec.message().c_str()));
 }
 
 void TRegStore::Modify(const std::function<void(TRegData&)>& Change) {
@@ -155,14 +166,26 @@ void TRegStore::Modify(const std::function<void(TRegData&)>& Change) {
         if (lock.Fd < 0)
             throw ELumkoError(WriteError(FileName, errno));
         LockFile(lock.Fd);
-        Refresh(true);
+        // Other programs write only under the lock, so the stamp tells whether they did.
+        Refresh();
         if (!MemoryOnly) {
-            TRegData next = Content;
-            Change(next);
-            if (next == Content)
-                return;
-            WriteFileAtomic(FileName, FormatRegText(next));
-            Content = std::move(next);
+            // Changed in place, as a copy of a large file would cost as much as writing it; a
+            // failure reads the unchanged file back.
+            const uint64_t revision = Content.Revision;
+            try {
+                Change(Content);
+                if (Content.Revision == revision)
+                    return;
+                const std::string text = FormatRegText(Content);
+                WriteFileAtomic(FileName, text);
+                TextHash = std::hash<std::string_view>{}(text);
+                HashKnown = true;
+            } catch (...) {
+                Loaded = false;
+                HashKnown = false;
+                Refresh();
+                throw;
+            }
             Stamp = StatFile();
             StampRacy = true;
             return;

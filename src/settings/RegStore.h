@@ -43,32 +43,82 @@ struct TRegEntry {
     bool operator==(const TRegEntry&) const = default;
 };
 
+// Positions of a list's elements by name, compared without regard to ASCII letter case, so
+// that a lookup does not walk the list. It follows elements appended to the list; after any
+// other change of the list it must be cleared. Not part of the content.
+class TRegIndex {
+public:
+    static constexpr size_t None = static_cast<size_t>(-1);
+
+    // The first element named Name among the Size first; NameOf(i) is the name of element i.
+    template <class TNameOf>
+    size_t Find(std::string_view Name, size_t Size, const TNameOf& NameOf) const;
+    void Clear() {
+        Slots.clear();
+        Count = 0;
+    }
+    bool operator==(const TRegIndex&) const { return true; }
+
+private:
+    template <class TNameOf>
+    void Update(size_t Size, const TNameOf& NameOf) const;
+
+    mutable std::vector<uint32_t> Slots; // position + 1, 0 when free; a power of two long
+    mutable size_t Count = 0;            // the elements indexed, from the first
+};
+
+// A line of the file that the program does not read (a comment, a value that does not parse,
+// with the lines it runs on over), written back as it was before the value at index Before.
+struct TRegLine {
+    size_t Before = 0;
+    std::string Text;
+
+    bool operator==(const TRegLine&) const = default;
+};
+
 // One key of the file, by its full path; values in the order they were first written.
 struct TRegSection {
     std::string Path;
     std::vector<TRegEntry> Values;
+    std::vector<TRegLine> Lines; // in the key, by Before
+    // Lines (as in TRegLine) after the key that belong to no key: a key header that does not parse or a
+    // deletion, and what follows it up to the next key.
+    std::vector<std::string> After;
+    TRegIndex Index; // of Values
+
+    const TRegEntry* Find(std::string_view Name) const;
+    // A rewrite keeps the value's place; a new value goes last. False when nothing changed.
+    bool Set(std::string_view Name, TRegValue Value);
 
     bool operator==(const TRegSection&) const = default;
 };
 
 // Keys and value names compare without regard to ASCII letter case, as in the registry.
+// Sections and their values change only through these members and the functions below.
 struct TRegData {
     std::vector<TRegSection> Sections;
+    // Lines between the first line and the first key, which belong to no key.
+    std::vector<std::string> Lines;
+    uint64_t Revision = 0; // counts the changes; not part of the content
+    TRegIndex Index;       // of Sections
 
     const TRegSection* FindSection(std::string_view Path) const;
     TRegSection* FindSection(std::string_view Path);
     TRegSection& AddSection(std::string_view Path); // the existing one, or a new one at the end
     // A rewrite keeps the value's place; a new value goes last.
     void SetValue(std::string_view Path, std::string_view Name, TRegValue Value);
-    // The key and every key below it.
-    void EraseTree(std::string_view Path);
+    // The key and every key below it; with KeepTop only the keys below it.
+    void EraseTree(std::string_view Path, bool KeepTop = false);
 
-    bool operator==(const TRegData&) const = default;
+    bool operator==(const TRegData& Other) const {
+        return Sections == Other.Sections && Lines == Other.Lines;
+    }
 };
 
-// Parses a registry export leniently: lines that do not parse are skipped, the rest kept.
-// Returns false, leaving Data empty, when the text does not start with a REGEDIT4 or
-// "Windows Registry Editor" line.
+// Parses a registry export leniently: lines that do not parse are kept as text, in place, to be
+// written back as they were. Returns false, leaving Data empty, when the text does not start
+// with a REGEDIT4 or "Windows Registry Editor" line, or holds control characters other than
+// tabs and line ends: such a file is someone else's.
 bool ParseRegText(std::string_view Text, TRegData& Data);
 // The REGEDIT4 text of Data; ParseRegText gives Data back from it.
 std::string FormatRegText(const TRegData& Data);
@@ -84,6 +134,9 @@ const TRegValue* FindRegValue(const TRegData& Data, std::string_view Section,
 void PutRegValue(TRegData& Data, std::string_view Section, std::string_view Name, TRegValue Value);
 // Removes the section with its values and its subsections.
 void EraseRegSection(TRegData& Data, std::string_view Section);
+// The section's values become Values, in that order (their names distinct), and its subsections
+// go; lines kept in it stay. No values remove the section.
+void PutRegValues(TRegData& Data, std::string_view Section, std::vector<TRegEntry> Values);
 
 // One settings file. Reads come from memory, re-read when the file changed on disk. A change
 // locks the file against other programs, re-reads it, applies the change and replaces the file
@@ -116,7 +169,7 @@ private:
         bool operator==(const TStamp&) const = default;
     };
 
-    void Refresh(bool Force);
+    void Refresh();
     void LockFile(int Fd) const;
     TStamp StatFile() const;
     void CreateFolders() const;
@@ -126,6 +179,10 @@ private:
     TStamp Stamp;
     // Set when the file changed too recently for its time stamp to tell a later change apart.
     bool StampRacy = false;
+    // Of the text Content was last read from or written as: a file read again that hashes the
+    // same is not parsed again.
+    size_t TextHash = 0;
+    bool HashKnown = false;
     bool Loaded = false;
     bool MemoryOnly = false;
 };

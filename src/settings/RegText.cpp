@@ -2,7 +2,9 @@
 // section-relative helpers over the parsed data. No disk access.
 #include "settings/RegStore.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/CodePage.h"
 #include "core/Errors.h"
@@ -63,6 +65,55 @@ static bool ParseHexNumber(std::string_view s, uint32_t& Out) {
     return true;
 }
 
+// ---- TRegIndex ----
+
+static uint64_t NameHash(std::string_view s) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(LowerAscii(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+template <class TNameOf>
+void TRegIndex::Update(size_t Size, const TNameOf& NameOf) const {
+    if (Size < Count) {
+        Slots.clear();
+        Count = 0;
+    }
+    if (Size == Count)
+        return;
+    if (Slots.size() < 2 * Size) {
+        size_t length = 16;
+        while (length < 2 * Size)
+            length *= 2;
+        Slots.assign(length, 0);
+        Count = 0;
+    }
+    const size_t mask = Slots.size() - 1;
+    for (; Count < Size; ++Count) {
+        const std::string_view name = NameOf(Count);
+        size_t at = NameHash(name) & mask;
+        while (Slots[at] != 0 && !SameAscii(NameOf(Slots[at] - 1), name))
+            at = (at + 1) & mask;
+        if (Slots[at] == 0) // a later one of the same name is never found
+            Slots[at] = static_cast<uint32_t>(Count + 1);
+    }
+}
+
+template <class TNameOf>
+size_t TRegIndex::Find(std::string_view Name, size_t Size, const TNameOf& NameOf) const {
+    Update(Size, NameOf);
+    if (Slots.empty())
+        return None;
+    const size_t mask = Slots.size() - 1;
+    for (size_t at = NameHash(Name) & mask; Slots[at] != 0; at = (at + 1) & mask)
+        if (SameAscii(NameOf(Slots[at] - 1), Name))
+            return Slots[at] - 1;
+    return None;
+}
+
 // ---- TRegData ----
 
 static bool IsInTree(std::string_view Path, std::string_view Top) {
@@ -72,11 +123,27 @@ static bool IsInTree(std::string_view Path, std::string_view Top) {
            SameAscii(Path.substr(0, Top.size()), Top);
 }
 
+const TRegEntry* TRegSection::Find(std::string_view Name) const {
+    const size_t at = Index.Find(Name, Values.size(),
+                                 [this](size_t i) -> std::string_view { return Values[i].Name; });
+    return at == TRegIndex::None ? nullptr : &Values[at];
+}
+
+bool TRegSection::Set(std::string_view Name, TRegValue Value) {
+    if (TRegEntry* e = const_cast<TRegEntry*>(Find(Name))) {
+        if (e->Value == Value)
+            return false;
+        e->Value = std::move(Value);
+        return true;
+    }
+    Values.push_back(TRegEntry{std::string(Name), std::move(Value)});
+    return true;
+}
+
 const TRegSection* TRegData::FindSection(std::string_view Path) const {
-    for (const TRegSection& s : Sections)
-        if (SameAscii(s.Path, Path))
-            return &s;
-    return nullptr;
+    const size_t at = Index.Find(Path, Sections.size(),
+                                 [this](size_t i) -> std::string_view { return Sections[i].Path; });
+    return at == TRegIndex::None ? nullptr : &Sections[at];
 }
 
 TRegSection* TRegData::FindSection(std::string_view Path) {
@@ -86,42 +153,58 @@ TRegSection* TRegData::FindSection(std::string_view Path) {
 TRegSection& TRegData::AddSection(std::string_view Path) {
     if (TRegSection* s = FindSection(Path))
         return *s;
-    Sections.push_back(TRegSection{std::string(Path), {}});
+    Sections.push_back(TRegSection{std::string(Path), {}, {}, {}, {}});
+    ++Revision;
     return Sections.back();
 }
 
-static void SetEntry(TRegSection& Section, std::string_view Name, TRegValue Value) {
-    for (TRegEntry& e : Section.Values)
-        if (SameAscii(e.Name, Name)) {
-            e.Value = std::move(Value);
-            return;
-        }
-    Section.Values.push_back(TRegEntry{std::string(Name), std::move(Value)});
-}
-
 void TRegData::SetValue(std::string_view Path, std::string_view Name, TRegValue Value) {
-    SetEntry(AddSection(Path), Name, std::move(Value));
+    if (AddSection(Path).Set(Name, std::move(Value)))
+        ++Revision;
 }
 
-void TRegData::EraseTree(std::string_view Path) {
-    std::erase_if(Sections, [&](const TRegSection& s) { return IsInTree(s.Path, Path); });
+void TRegData::EraseTree(std::string_view Path, bool KeepTop) {
+    const auto erased = [&](const TRegSection& s) {
+        return IsInTree(s.Path, Path) && !(KeepTop && SameAscii(s.Path, Path));
+    };
+    if (std::none_of(Sections.begin(), Sections.end(), erased))
+        return;
+    // The lines after an erased key belong to no key: they stay, after the key before it.
+    std::vector<TRegSection> kept;
+    kept.reserve(Sections.size());
+    for (TRegSection& s : Sections) {
+        if (!erased(s)) {
+            kept.push_back(std::move(s));
+            continue;
+        }
+        std::vector<std::string>& into = kept.empty() ? Lines : kept.back().After;
+        into.insert(into.end(), std::make_move_iterator(s.After.begin()),
+                    std::make_move_iterator(s.After.end()));
+    }
+    Sections = std::move(kept);
+    Index.Clear();
+    ++Revision;
 }
 
 // ---- parser ----
 
+// The lines as they stand, each with the CR of a CR LF end: a line kept as it was keeps it.
 static std::vector<std::string_view> SplitLines(std::string_view Text) {
     std::vector<std::string_view> lines;
     while (!Text.empty()) {
         const size_t end = Text.find('\n');
-        std::string_view line = Text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
+        lines.push_back(Text.substr(0, end));
         if (end == std::string_view::npos)
             break;
         Text.remove_prefix(end + 1);
     }
     return lines;
+}
+
+static std::string_view WithoutCr(std::string_view Line) {
+    if (!Line.empty() && Line.back() == '\r')
+        Line.remove_suffix(1);
+    return Line;
 }
 
 // Reads the quoted text whose opening quote is at Pos and leaves Pos after the closing quote.
@@ -246,12 +329,20 @@ static bool ParseValue(std::string_view s, bool Utf16, TRegValue& Value) {
     return true;
 }
 
+// Bytes no text file holds: NUL and the other control characters but tab and line ends.
+static bool HasBinary(std::string_view Text) {
+    for (char c : Text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return true;
+    return false;
+}
+
 bool ParseRegText(std::string_view Text, TRegData& Data) {
     Data = TRegData{};
     const std::vector<std::string_view> lines = SplitLines(Text);
     if (lines.empty())
         return false;
-    std::string_view first = lines[0];
+    std::string_view first = WithoutCr(lines[0]);
     if (first.substr(0, 3) == "\xEF\xBB\xBF")
         first.remove_prefix(3);
     first = Trim(first);
@@ -262,41 +353,69 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
         utf16 = true;
     else
         return false;
+    if (HasBinary(Text))
+        return false;
 
-    // Index rather than pointer: adding sections moves them.
+    // Indexes rather than pointers: adding sections moves them. Lines that belong to no key go
+    // after the key they follow (Data.Lines before the first).
     ptrdiff_t current = -1;
+    ptrdiff_t last = -1;
+    // Lines read together (a value run on over several) are kept together, as one text: so
+    // written, they are read together again.
+    const auto keep = [&](size_t From, size_t To) {
+        const char* begin = lines[From].data();
+        std::string text(begin, static_cast<size_t>(lines[To - 1].data() - begin) +
+                                    lines[To - 1].size());
+        if (current >= 0) {
+            TRegSection& s = Data.Sections[static_cast<size_t>(current)];
+            s.Lines.push_back(TRegLine{s.Values.size(), std::move(text)});
+            return;
+        }
+        (last < 0 ? Data.Lines : Data.Sections[static_cast<size_t>(last)].After)
+            .push_back(std::move(text));
+    };
     for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view line = Trim(lines[i]);
-        if (line.empty() || line.front() == ';')
+        const size_t from = i;
+        const std::string_view line = Trim(WithoutCr(lines[i]));
+        if (line.empty())
             continue;
+        if (line.front() == ';') {
+            keep(from, i + 1);
+            continue;
+        }
         if (line.front() == '[') {
             current = -1;
-            if (line.size() < 2 || line.back() != ']')
+            const std::string_view path =
+                line.size() >= 2 && line.back() == ']' ? line.substr(1, line.size() - 2) : "";
+            if (line.size() < 2 || line.back() != ']' || (!path.empty() && path.front() == '-')) {
+                keep(from, i + 1); // a deletion is not a key, nor a header that does not parse
                 continue;
-            const std::string_view path = line.substr(1, line.size() - 2);
-            if (!path.empty() && path.front() == '-') // a deletion, not a key
-                continue;
+            }
             const TRegSection& s = Data.AddSection(path);
-            current = &s - Data.Sections.data();
+            current = last = &s - Data.Sections.data();
             continue;
         }
         std::string name;
         size_t pos = 0;
         if (line.front() == '@')
             pos = 1;
-        else if (line.front() != '"' || !ReadQuoted(line, pos, name))
+        else if (line.front() != '"' || !ReadQuoted(line, pos, name)) {
+            keep(from, i + 1);
             continue;
+        }
         while (pos < line.size() && IsBlank(line[pos]))
             ++pos;
-        if (pos >= line.size() || line[pos] != '=')
+        if (pos >= line.size() || line[pos] != '=') {
+            keep(from, i + 1);
             continue;
+        }
         std::string_view rest = Trim(line.substr(pos + 1));
         std::string joined;
         if (StartsNoCase(rest, "hex")) {
             // Long binary values run on over lines ending in a backslash.
             joined = rest;
             while (!joined.empty() && joined.back() == '\\' && i + 1 < lines.size()) {
-                const std::string_view next = Trim(lines[i + 1]);
+                const std::string_view next = Trim(WithoutCr(lines[i + 1]));
                 if (next.empty() || HexDigit(next.front()) < 0)
                     break;
                 joined.pop_back();
@@ -306,10 +425,13 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
             rest = joined;
         }
         TRegValue value;
-        if (current < 0 || !ParseValue(rest, utf16, value))
+        if (current < 0 || !ParseValue(rest, utf16, value)) {
+            keep(from, i + 1);
             continue;
-        SetEntry(Data.Sections[static_cast<size_t>(current)], name, std::move(value));
+        }
+        Data.Sections[static_cast<size_t>(current)].Set(name, std::move(value));
     }
+    Data.Revision = 0;
     return true;
 }
 
@@ -382,15 +504,54 @@ static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
     Out += '\n';
 }
 
+// Kept lines go out as they were. One that ends in a backslash would run on into a kept line
+// after it that starts with a hex digit, so a blank line stands between them; neither of the
+// two reads as a value either way.
+class TLineWriter {
+public:
+    explicit TLineWriter(std::string& Out) : Out(Out) {}
+    void Kept(std::string_view Line) {
+        if (RunsOn)
+            Out += '\n';
+        Out += Line;
+        Out += '\n';
+        const std::string_view end = Trim(WithoutCr(Line.substr(Line.rfind('\n') + 1)));
+        RunsOn = !end.empty() && end.back() == '\\';
+    }
+    void Written() { RunsOn = false; }
+
+private:
+    std::string& Out;
+    bool RunsOn = false;
+};
+
 std::string FormatRegText(const TRegData& Data) {
-    std::string out = "REGEDIT4\n\n";
+    std::string out = "REGEDIT4\n";
+    TLineWriter lines(out);
+    for (const std::string& line : Data.Lines)
+        lines.Kept(line);
+    out += '\n';
     for (const TRegSection& s : Data.Sections) {
+        lines.Written();
         out += '[';
         out += s.Path;
         out += "]\n";
-        for (const TRegEntry& e : s.Values)
-            AppendEntry(out, e);
+        size_t kept = 0;
+        for (size_t i = 0; i < s.Values.size(); ++i) {
+            for (; kept < s.Lines.size() && s.Lines[kept].Before <= i; ++kept)
+                lines.Kept(s.Lines[kept].Text);
+            AppendEntry(out, s.Values[i]);
+            lines.Written();
+        }
+        for (; kept < s.Lines.size(); ++kept)
+            lines.Kept(s.Lines[kept].Text);
         out += '\n';
+        lines.Written();
+        if (!s.After.empty()) {
+            for (const std::string& line : s.After)
+                lines.Kept(line);
+            out += '\n';
+        }
     }
     return out;
 }
@@ -413,31 +574,54 @@ const TRegSection* FindRegSection(const TRegData& Data, std::string_view Section
 const TRegValue* FindRegValue(const TRegData& Data, std::string_view Section,
                               std::string_view Name) {
     const TRegSection* s = FindRegSection(Data, Section);
-    if (!s)
-        return nullptr;
-    for (const TRegEntry& e : s->Values)
-        if (SameAscii(e.Name, Name))
-            return &e.Value;
-    return nullptr;
+    const TRegEntry* e = s ? s->Find(Name) : nullptr;
+    return e ? &e->Value : nullptr;
 }
 
 static bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-void PutRegValue(TRegData& Data, std::string_view Section, std::string_view Name, TRegValue Value) {
+static void CheckName(std::string_view Section, std::string_view Name) {
     if (HasLineBreak(Section) || HasLineBreak(Name))
         throw ELumkoError(FormatStr("Invalid settings name \"%.*s\\%.*s\"",
                                     static_cast<int>(Section.size()), Section.data(),
                                     static_cast<int>(Name.size()), Name.data()));
-    // The keys above it exist too, as in the registry and in its exports.
+}
+
+// The section and the keys above it, as in the registry and in its exports.
+static TRegSection& AddKeys(TRegData& Data, std::string_view Section) {
     Data.AddSection(RootKey);
     for (size_t pos = Section.find('\\'); pos != std::string_view::npos;
          pos = Section.find('\\', pos + 1))
         Data.AddSection(RegKeyPath(Section.substr(0, pos)));
-    Data.SetValue(RegKeyPath(Section), Name, std::move(Value));
+    return Data.AddSection(RegKeyPath(Section));
+}
+
+void PutRegValue(TRegData& Data, std::string_view Section, std::string_view Name, TRegValue Value) {
+    CheckName(Section, Name);
+    if (AddKeys(Data, Section).Set(Name, std::move(Value)))
+        ++Data.Revision;
 }
 
 void EraseRegSection(TRegData& Data, std::string_view Section) {
     Data.EraseTree(RegKeyPath(Section));
+}
+
+void PutRegValues(TRegData& Data, std::string_view Section, std::vector<TRegEntry> Values) {
+    if (Values.empty()) {
+        EraseRegSection(Data, Section);
+        return;
+    }
+    for (const TRegEntry& e : Values)
+        CheckName(Section, e.Name);
+    Data.EraseTree(RegKeyPath(Section), true);
+    TRegSection& s = AddKeys(Data, Section);
+    if (s.Values == Values)
+        return;
+    s.Values = std::move(Values);
+    s.Index.Clear();
+    for (TRegLine& line : s.Lines)
+        line.Before = std::min(line.Before, s.Values.size());
+    ++Data.Revision;
 }

@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "shell/Icons.h"
+#include "shell/ShownText.h"
 
 static constexpr int MarkWidth = 20;
 static constexpr int MarkPicture = 16;
@@ -102,7 +103,7 @@ void TLumkoStatusBar::SetLines(const QString& text) {
     Lines->setText(text);
 }
 void TLumkoStatusBar::SetFileName(const QString& text) {
-    FileName->setText(text);
+    FileName->setText(CutShown(text, ShownTextLength, TCutAt::Middle));
 }
 
 bool TLumkoStatusBar::ModifiedMark() const {
@@ -119,7 +120,7 @@ QString TLumkoStatusBar::FileNameText() const {
 }
 
 void TLumkoStatusBar::ShowHint(const QString& text) {
-    Hint->setText(text);
+    Hint->setText(CutShown(text));
     Hint->setVisible(!text.isEmpty());
     Panels->setVisible(text.isEmpty());
 }

@@ -13,6 +13,7 @@
 
 #include "core/uUtils.h"
 #include "shell/Icons.h"
+#include "shell/ShownText.h"
 
 #include <iterator>
 
@@ -115,10 +116,12 @@ static QString PictureResource(TMessagePicture picture) {
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& caption,
                                               const QString& text, unsigned flags) {
     auto box = std::make_unique<TLumkoMessageBox>(parent);
-    box->setWindowTitle(caption);
+    box->setWindowTitle(CutShown(caption));
     // Messages quote file and section names, which must not be read as markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    // A text of megabytes would take the box seconds to lay out, and leave it without room for
+    // its buttons; a long name without blanks would run past its edge.
+    box->setText(QString::fromStdString(WrappableText(CutShownMessage(text).toStdString())));
 
     const TButtonSet& set = ButtonSetOf(flags);
     box->setStandardButtons(set.Buttons);
@@ -229,7 +232,7 @@ void SetQuestions(TQuestionService* service) {
 }
 
 int ShowMessageBox(const QString& caption, const QString& text, unsigned flags) {
-    return Questions().MessageBox(nullptr, caption, text, flags);
+    return Questions().MessageBox(nullptr, CutShown(caption), CutShownMessage(text), flags);
 }
 
 void ShowErrorBox(const QString& message) {

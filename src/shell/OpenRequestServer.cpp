@@ -1,19 +1,31 @@
 #include "shell/OpenRequestServer.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
-#include <QStringDecoder>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "core/OpenRequest.h"
 
 // How long a socket file may take to answer before it counts as taken rather than stale.
 static constexpr int ProbeMilliseconds = 1000;
+// Connections taken in one go, so that a flood cannot keep the window from its own events.
+static constexpr int AcceptsPerWakeUp = 64;
+// How long to wait before accepting again when the system has no descriptor or memory left.
+static constexpr int AcceptPauseMilliseconds = 200;
 
 enum class TSocketFile { Missing, Stale, Live, Foreign };
 
@@ -37,80 +49,242 @@ static TSocketFile InspectSocketFile(const QString& path) {
     return TSocketFile::Live; // busy or slow: better to stay quiet than to take it over
 }
 
-TOpenRequestServer::TOpenRequestServer(QObject* parent)
-    : QObject(parent), Path(QString::fromStdString(OpenRequestSocketPath())),
-      Server(new QLocalServer(this)) {
-    Server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(Server, &QLocalServer::newConnection, this, &TOpenRequestServer::AcceptConnections);
+static int OpenSpare() {
+    return open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+static bool FromCurrentUser(int fd) {
+#ifdef SO_PEERCRED
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
+#else
+    (void)fd;
+    return true;
+#endif
+}
+
+// One accepted connection until its line has come, it is dropped or the server goes.
+class TOpenRequestConnection : public QObject {
+public:
+    TOpenRequestConnection(TOpenRequestServer* server, int fd) : QObject(server), Fd(fd) {
+        Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(Notifier, &QSocketNotifier::activated, this, [this] { Read(); });
+        // A sender that does not finish its line in time gives its place to others.
+        QTimer::singleShot(server->Limits.IdleMilliseconds, this, [this] { Close(); });
+    }
+    ~TOpenRequestConnection() override {
+        if (Fd >= 0)
+            close(Fd);
+    }
+
+private:
+    TOpenRequestServer* Server() const { return static_cast<TOpenRequestServer*>(parent()); }
+
+    void Close() {
+        if (Fd < 0)
+            return;
+        Notifier->setEnabled(false);
+        close(Fd);
+        Fd = -1;
+        Server()->Forget(this);
+        deleteLater();
+    }
+
+    void Read() {
+        // Never buffer more than one line's worth: a sender that does not end its line is cut.
+        const qsizetype room = TOpenRequestServer::MaxLineBytes + 2;
+        char chunk[TOpenRequestServer::MaxLineBytes + 2];
+        const ssize_t n = read(Fd, chunk, static_cast<size_t>(room - Buffer.size()));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            Close(); // gone before the end of its line: it asks for nothing
+            return;
+        }
+        Buffer.append(chunk, n);
+        qsizetype end;
+        while ((end = Buffer.indexOf('\n')) >= 0) {
+            const std::string line(Buffer.constData(), static_cast<size_t>(end));
+            Buffer.remove(0, end + 1);
+            const std::string_view path = RequestLinePath(line);
+            if (path.empty())
+                continue;
+            const bool usable =
+                static_cast<qsizetype>(path.size()) <= TOpenRequestServer::MaxLineBytes &&
+                IsValidRequestPath(path);
+            const QString name =
+                QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+            TOpenRequestServer* server = Server();
+            // Closed first: the window may run a dialog before the signal returns.
+            Close();
+            if (usable)
+                emit server->openRequested(name);
+            return;
+        }
+        if (Buffer.size() >= room)
+            Close();
+    }
+
+    int Fd;
+    QSocketNotifier* Notifier;
+    QByteArray Buffer;
+};
+
+TOpenRequestServer::TOpenRequestServer(QObject* parent, const TOpenRequestLimits& limits)
+    : QObject(parent), Path(QString::fromStdString(OpenRequestSocketPath())), Limits(limits),
+      SpareFd(OpenSpare()), CheckTimer(new QTimer(this)) {
+    connect(CheckTimer, &QTimer::timeout, this, &TOpenRequestServer::CheckSocketFile);
+    CheckTimer->start(Limits.CheckSocketMilliseconds);
     Listen();
 }
 
-TOpenRequestServer::~TOpenRequestServer() = default;
+TOpenRequestServer::~TOpenRequestServer() {
+    for (TOpenRequestConnection* connection : std::exchange(Connections, {}))
+        delete connection;
+    StopListening();
+    if (SpareFd >= 0)
+        close(SpareFd);
+}
 
 bool TOpenRequestServer::Listening() const {
-    return Server->isListening();
+    return ListenFd >= 0;
+}
+
+void TOpenRequestServer::Report(const QString& problem) {
+    // Looked at again every few seconds: say it once, not every time.
+    if (problem != LastProblem && !problem.isEmpty())
+        std::fprintf(stderr, "lumko: %s; open requests are not received\n",
+                     problem.toLocal8Bit().constData());
+    LastProblem = problem;
 }
 
 void TOpenRequestServer::Listen() {
-    // With socket options set, QLocalServer binds elsewhere and renames the socket over the
-    // path, which would silently replace a running Lumko's socket: look first.
+    std::string error;
+    if (!CheckOpenRequestFolder(true, &error)) {
+        Report(QString::fromStdString(error));
+        return;
+    }
+    const QByteArray path = QFile::encodeName(Path);
     switch (InspectSocketFile(Path)) {
     case TSocketFile::Live:
+        Report({}); // another Lumko serves the requests: nothing wrong
+        return;
     case TSocketFile::Foreign:
+        Report(QStringLiteral("\"%1\" is not a socket of this user").arg(Path));
         return;
     case TSocketFile::Stale:
-        if (unlink(QFile::encodeName(Path).constData()) != 0)
+        if (unlink(path.constData()) != 0) {
+            Report(QStringLiteral("Cannot remove \"%1\". %2")
+                       .arg(Path, QString::fromLocal8Bit(std::strerror(errno))));
             return;
+        }
         break;
     case TSocketFile::Missing:
         break;
     }
-    Server->listen(Path);
+
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (static_cast<size_t>(path.size()) >= sizeof(addr.sun_path)) {
+        Report(QStringLiteral("The socket path \"%1\" is too long").arg(Path));
+        return;
+    }
+    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()) + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // bind never replaces a file, so a Lumko that took the path meanwhile keeps it.
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    struct stat st {};
+    // Nobody can connect before listen(): the mode is set before anyone can use the socket.
+    if (!bound || chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || listen(fd, SOMAXCONN) != 0 ||
+        lstat(path.constData(), &st) != 0) {
+        const int err = errno;
+        if (bound)
+            unlink(path.constData());
+        if (fd >= 0)
+            close(fd);
+        if (err != EADDRINUSE) // another Lumko was quicker
+            Report(QStringLiteral("Cannot listen on \"%1\". %2")
+                       .arg(Path, QString::fromLocal8Bit(std::strerror(err))));
+        return;
+    }
+    ListenFd = fd;
+    SocketDev = st.st_dev;
+    SocketIno = st.st_ino;
+    Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(Notifier, &QSocketNotifier::activated, this, &TOpenRequestServer::AcceptConnections);
+    Report({});
+}
+
+void TOpenRequestServer::StopListening() {
+    if (ListenFd < 0)
+        return;
+    delete Notifier;
+    Notifier = nullptr;
+    // The file is removed only while it is still ours: another Lumko may have taken the path.
+    const QByteArray path = QFile::encodeName(Path);
+    struct stat st {};
+    if (lstat(path.constData(), &st) == 0 && st.st_dev == SocketDev && st.st_ino == SocketIno)
+        unlink(path.constData());
+    close(ListenFd);
+    ListenFd = -1;
+}
+
+void TOpenRequestServer::CheckSocketFile() {
+    struct stat st {};
+    const bool present = lstat(QFile::encodeName(Path).constData(), &st) == 0;
+    if (Listening()) {
+        if (present && st.st_dev == SocketDev && st.st_ino == SocketIno)
+            return;
+        // Nobody can reach this socket any more.
+        StopListening();
+    }
+    // A file in its place belongs to another program (or another Lumko): leave it alone.
+    if (!present)
+        Listen();
+}
+
+bool TOpenRequestServer::ShedConnection() {
+    if (SpareFd < 0)
+        return false;
+    close(SpareFd);
+    const int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+        close(fd);
+    SpareFd = OpenSpare();
+    return fd >= 0;
 }
 
 void TOpenRequestServer::AcceptConnections() {
-    while (QLocalSocket* socket = Server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
-        // Bytes may have come with the connection itself.
-        if (socket->bytesAvailable() > 0)
-            ReadRequest(socket);
-    }
-}
-
-// A path the window can use: absolute, without NUL bytes, valid UTF-8.
-static bool DecodeRequest(const QByteArray& line, QString& path) {
-    if (line.contains('\0'))
-        return false;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    path = decoder.decode(line);
-    return !decoder.hasError() && QDir::isAbsolutePath(path);
-}
-
-void TOpenRequestServer::ReadRequest(QLocalSocket* socket) {
-    if (socket->state() != QLocalSocket::ConnectedState)
-        return;
-    while (true) {
-        // Never buffer more than one line's worth: a sender that does not end its line is cut.
-        const qsizetype room = MaxLineBytes + 1;
-        const QByteArray peek = socket->peek(room);
-        const qsizetype end = peek.indexOf('\n');
-        if (end < 0) {
-            if (peek.size() >= room) {
-                socket->abort();
-                socket->deleteLater();
-            }
+    for (int i = 0; i < AcceptsPerWakeUp && ListenFd >= 0; ++i) {
+        const int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == EAGAIN || err == EWOULDBLOCK)
+                return;
+            if (err == EINTR || err == ECONNABORTED || err == EPROTO)
+                continue;
+            // Out of descriptors: the waiting connection is closed rather than left to wake
+            // the loop again and again.
+            if ((err == EMFILE || err == ENFILE) && ShedConnection())
+                continue;
+            // The socket stays: try again after a pause instead of spinning.
+            Notifier->setEnabled(false);
+            QTimer::singleShot(AcceptPauseMilliseconds, this, [this] {
+                if (Notifier)
+                    Notifier->setEnabled(true);
+            });
             return;
         }
-        const QByteArray line = socket->read(end + 1).chopped(1);
-        if (line.isEmpty())
+        if (Connections.size() >= Limits.MaxConnections || !FromCurrentUser(fd)) {
+            close(fd);
             continue;
-        QString path;
-        const bool usable = DecodeRequest(line, path);
-        socket->disconnectFromServer();
-        socket->deleteLater();
-        if (usable)
-            emit openRequested(path);
-        return;
+        }
+        Connections.append(new TOpenRequestConnection(this, fd));
     }
+}
+
+void TOpenRequestServer::Forget(TOpenRequestConnection* connection) {
+    Connections.removeOne(connection);
 }

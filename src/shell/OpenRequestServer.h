@@ -1,37 +1,69 @@
 // Listens for open requests from other processes: a client connects to the local socket at
 // OpenRequestSocketPath() (reachable by the same user only), writes one absolute path in
-// UTF-8 followed by "\n", and is disconnected. The server and its connections are children of
-// this object.
+// UTF-8 followed by "\n" (a CR before it is allowed), and is disconnected. The listening
+// socket, its connections and their timers are children of this object.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+#include <sys/types.h>
+
+class QSocketNotifier;
+class QTimer;
+class TOpenRequestConnection;
+
+// What a flood of connections may cost the window.
+struct TOpenRequestLimits {
+    int MaxConnections = 32;            // more at the same time are closed at once
+    int IdleMilliseconds = 3000;        // a connection without a whole line by then is dropped
+    int CheckSocketMilliseconds = 2000; // how often the socket file is looked for
+};
 
 class TOpenRequestServer : public QObject {
     Q_OBJECT
 public:
-    // Longest request line accepted, in bytes without the "\n".
+    // Longest request line accepted, in bytes without the "\r\n" or "\n".
     static constexpr qsizetype MaxLineBytes = 4096;
 
     // Starts listening unless another Lumko of this user already does: a socket file left by a
     // program that is gone is replaced, a live one or a file that is not ours is left alone.
-    explicit TOpenRequestServer(QObject* parent = nullptr);
+    // A socket folder that is not private is refused with a message on stderr. Whenever the
+    // socket file is gone later (a cleaner removed it, the other Lumko quit), it listens anew.
+    explicit TOpenRequestServer(QObject* parent = nullptr, const TOpenRequestLimits& limits = {});
     ~TOpenRequestServer() override;
 
     bool Listening() const;
     QString SocketPath() const { return Path; }
+    // Why the server does not listen, when that is a fault ("" otherwise).
+    QString Problem() const { return LastProblem; }
+    // Connections open now, waiting for their line.
+    int ConnectionCount() const { return static_cast<int>(Connections.size()); }
 
 signals:
     void openRequested(const QString& path);
 
 private:
+    friend class TOpenRequestConnection;
+
     void Listen();
+    void StopListening();
+    void CheckSocketFile();
     void AcceptConnections();
-    void ReadRequest(QLocalSocket* socket);
+    bool ShedConnection();
+    void Report(const QString& problem);
+    void Forget(TOpenRequestConnection* connection);
 
     QString Path;
-    QLocalServer* Server;
+    TOpenRequestLimits Limits;
+    int ListenFd = -1;
+    dev_t SocketDev = 0; // which file our socket is, to tell it from one put in its place
+    ino_t SocketIno = 0;
+    // Held back so that a connection can still be taken and closed when descriptors run out.
+    int SpareFd = -1;
+    QSocketNotifier* Notifier = nullptr;
+    QTimer* CheckTimer = nullptr;
+    QList<TOpenRequestConnection*> Connections;
+    QString LastProblem;
 };

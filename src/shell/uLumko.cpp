@@ -25,13 +25,17 @@
 #include <stdexcept>
 
 #include "core/CodePage.h"
+#include "core/Errors.h"
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
 #include "editor/EditorCommands.h"
+#include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
+#include "navigator/SearchNodeForm.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
+#include "navigator/TreeMoves.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
@@ -171,6 +175,10 @@ void TLumkoForm::CreateWidgets() {
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     setStatusBar(StatusBar);
 
+    // The window's keys act in both panes, as the shortcuts of the whole window.
+    FActions->GiveShortcutsPriority(TV);
+    FActions->GiveShortcutsPriority(RE);
+
     // Files dropped on either pane open as if dropped on the window.
     TV->viewport()->installEventFilter(this);
     RE->viewport()->installEventFilter(this);
@@ -276,6 +284,7 @@ void TLumkoForm::CreateMenus() {
     slot(TVPopup, "Order");
     TVPopup->addSeparator();
     slot(TVPopup, "Find");
+    slot(TVPopup, "QSort");
     TVPopup->addSeparator();
     TVPopup->addAction(act("NaviExit"));
 
@@ -297,6 +306,9 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<THistoryCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSearchNodeForm>(*FWorkbench));
+    FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
     FModules.push_back(std::make_unique<TEditorCommands>(*FWorkbench));
 }
 
@@ -354,8 +366,18 @@ void TLumkoForm::ShowHint(const QString& text) {
 }
 
 void TLumkoForm::ShowErrorLater(const QString& message) {
+    // Many opens in a row (a flood of open requests) would each bring the same box: one that
+    // is waiting or up already tells it.
+    if (FLaterErrors.contains(message))
+        return;
+    FLaterErrors << message;
     QMetaObject::invokeMethod(
-        this, [message] { Dispatch([&] { ShowErrorBox(message); }); }, Qt::QueuedConnection);
+        this,
+        [this, message] {
+            Dispatch([&] { ShowErrorBox(message); });
+            FLaterErrors.removeOne(message);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TLumkoForm::event(QEvent* event) {
@@ -448,14 +470,36 @@ void TLumkoForm::WMOpenFile(const QString& fileName) {
     ProcessPendingOpens();
 }
 
+// The first failure as it is, then how many more there were.
+static QString OpenFailuresText(const QStringList& failures) {
+    QString text = failures.first();
+    if (failures.size() > 1)
+        text += QLatin1Char('\n') +
+                QString::fromStdString(FormatStr("%d more files could not be opened",
+                                                 static_cast<int>(failures.size() - 1)));
+    return text;
+}
+
 void TLumkoForm::ProcessPendingOpens() {
     // Opening replaces the notebook: never in the middle of another command or its dialog.
     while (!FPendingOpens.isEmpty() && !Dispatching() && !FClosing) {
-        const QString name = FPendingOpens.takeFirst();
+        // The requests that came while a box was up (a flood, perhaps) are served together and
+        // their failures told in one box, so that the window stays usable.
+        QStringList failures;
         Dispatch([&] {
-            if (!SameFileName(QFile::encodeName(name).toStdString(), Notebook.FileName))
-                OpenFile(name);
+            while (!FPendingOpens.isEmpty() && !FClosing) {
+                const QString name = FPendingOpens.takeFirst();
+                try {
+                    if (!SameFileName(QFile::encodeName(name).toStdString(), Notebook.FileName))
+                        OpenFile(name);
+                } catch (const EAbort&) {
+                } catch (const std::exception& e) {
+                    failures << QString::fromUtf8(e.what());
+                }
+            }
         });
+        if (!failures.isEmpty())
+            Dispatch([&] { ShowErrorBox(OpenFailuresText(failures)); });
     }
 }
 
@@ -560,6 +604,35 @@ void TLumkoForm::showEvent(QShowEvent* event) {
     }
 }
 
+// The stored bounds are the window's inner geometry, both ways: the frame is not known before
+// the window manager has framed the window, and a frame position read back as an inner one
+// (or the other way round) moves the window by the frame on every start.
+static QRect PlaceOnScreen(QRect bounds) {
+    // The title bar sits above the inner top, and some of it must be left to grab.
+    constexpr int TitleRoom = 30;
+    constexpr int GrabRoom = 100;
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(QPoint(bounds.center().x(), bounds.top()));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return bounds;
+    const QRect avail = screen->availableGeometry();
+    bounds.setWidth(std::min(std::max(bounds.width(), 2 * PaneMinWidth + 20), avail.width()));
+    bounds.setHeight(std::min(std::max(bounds.height(), 200), avail.height() - TitleRoom));
+    // A window stored on a screen that is gone comes back onto this one.
+    if (!avail.intersects(bounds))
+        bounds.moveCenter(avail.center());
+    const int minLeft = avail.left() + std::min(GrabRoom, bounds.width()) - bounds.width();
+    const int maxLeft = avail.right() + 1 - std::min(GrabRoom, bounds.width());
+    const int minTop = avail.top() + TitleRoom;
+    const int maxTop = std::max(minTop, avail.bottom() + 1 - GrabRoom);
+    bounds.moveTo(std::clamp(bounds.left(), minLeft, maxLeft),
+                  std::clamp(bounds.top(), minTop, maxTop));
+    return bounds;
+}
+
 void TLumkoForm::FormShow() {
     if (!RegFile)
         return;
@@ -568,19 +641,7 @@ void TLumkoForm::FormShow() {
     // The stored default is too small for the two panes; a first start gets more room.
     if (!RegFile->ValueExists("Main", "WindowWidth"))
         bounds.setSize(QSize(820, 560));
-    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect avail = screen->availableGeometry();
-        bounds.setWidth(std::min(std::max(bounds.width(), 2 * PaneMinWidth + 20), avail.width()));
-        bounds.setHeight(std::min(std::max(bounds.height(), 200), avail.height()));
-        // A window stored on a screen that is gone comes back onto this one.
-        if (!avail.intersects(bounds))
-            bounds.moveCenter(avail.center());
-    }
-    resize(bounds.size());
-    move(bounds.topLeft());
+    setGeometry(PlaceOnScreen(bounds));
     if (RegFile->ReadWindowState() == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -588,12 +649,12 @@ void TLumkoForm::FormShow() {
 void TLumkoForm::FormDestroy() {
     if (!RegFile || !FShown)
         return;
-    // A maximized window keeps its last normal bounds in the store.
+    // A maximized window keeps its last normal bounds in the store; inner geometry, as
+    // FormShow restores it.
     const QRect bounds = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    const QPoint topLeft = isMaximized() || isMinimized() ? bounds.topLeft() : pos();
     try {
-        RegFile->WriteWindowLeft(topLeft.x());
-        RegFile->WriteWindowTop(topLeft.y());
+        RegFile->WriteWindowLeft(bounds.left());
+        RegFile->WriteWindowTop(bounds.top());
         RegFile->WriteWindowWidth(bounds.width());
         RegFile->WriteWindowHeight(bounds.height());
         RegFile->WriteWindowState(isMaximized() ? 2 : isMinimized() ? 1 : 0);

@@ -89,7 +89,8 @@ public:
     void TVChange(TTreeNode* node) override;
 
     // A file dropped on the window or named by another process: opened unless it is the
-    // open one. Requests that arrive while a command runs wait until it is done.
+    // open one. Requests that arrive while a command runs wait until it is done; those that
+    // waited are served together and their failures told in one box.
     void WMDropFiles(const QStringList& fileNames);
     void WMOpenFile(const QString& fileName);
 
@@ -146,7 +147,7 @@ private:
     void HideEmptyMenus();
     void ShowHint(const QString& text);
     // The error box, once the running operation is done; as a command of its own, so that
-    // open requests wait until it is closed.
+    // open requests wait until it is closed. A message already waiting or shown is not repeated.
     void ShowErrorLater(const QString& message);
     void FormShow();
     void FormDestroy();
@@ -178,6 +179,8 @@ private:
     // Where the focus was when the tree was disabled for a load or save.
     QPointer<QWidget> FFocusBeforeBusy;
     QStringList FPendingOpens;
+    // Messages of ShowErrorLater not yet told or being told.
+    QStringList FLaterErrors;
     bool FShown = false;
     bool FMenuCheckPending = false;
     bool FClosing = false;

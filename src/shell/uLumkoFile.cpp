@@ -19,6 +19,7 @@
 #include "shell/Icons.h"
 #include "shell/LumkoStatusBar.h"
 #include "shell/MessageBox.h"
+#include "shell/ShownText.h"
 #include "shell/uLumko.h"
 
 static std::string ToPath(const QString& fileName) {
@@ -67,7 +68,7 @@ void TLumkoForm::CreateFileActions() {
 void TLumkoForm::SetFileName(const std::string& name) {
     Notebook.FileName = name;
     UpdateCaption();
-    StatusBar->SetFileName(FromPath(name).toUpper());
+    StatusBar->SetFileName(ShownPathText(name).toUpper());
     if (name == NoName || !RegFile)
         return;
     try {
@@ -88,7 +89,7 @@ bool TLumkoForm::QuerySave() {
     if (!Notebook.Modified())
         return false;
     const std::string text =
-        FormatStr(MsgQuerySave, std::string(ExtractFileName(Notebook.FileName)).c_str());
+        FormatStr(MsgQuerySave, ShownPath(ExtractFileName(Notebook.FileName)).c_str());
     switch (ShowMessageBox(QString::fromLatin1(AppTitle), Message(text),
                            MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDYES:
@@ -120,7 +121,7 @@ TTreeNode* TLumkoForm::NewNotebook() {
 void TLumkoForm::OpenFile(const QString& fileName) {
     const std::string path = ToPath(fileName);
     if (!FileExists(path))
-        throw ELumkoError(FormatStr(MsgCannotOpen, path.c_str()));
+        throw ELumkoError(FormatStr(MsgCannotOpen, ShownPath(path).c_str()));
     // A notebook is known by its signature, whatever its name says.
     const TOpenKind kind = HasNibSignature(path) ? TOpenKind::Notebook : OpenKindOf(path);
     if (kind == TOpenKind::Notebook) {
@@ -191,7 +192,7 @@ void TLumkoForm::FileSaveExecute() {
     if (!SameFileName(name, Notebook.FileName) && FileExists(name)) {
         // An imported notes.txt would silently replace a notes.nib that is another notebook.
         switch (ShowMessageBox(QString::fromLatin1(AppTitle),
-                               Message(FormatStr(MsgReplaceFile, name.c_str())),
+                               Message(FormatStr(MsgReplaceFile, ShownPath(name).c_str())),
                                MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
         case IDYES:
             break;
@@ -252,7 +253,7 @@ void TLumkoForm::ConfirmLossySave() {
     const TTreeNode* section = FirstLossySection();
     if (!section)
         return;
-    const std::string name = DecodeToUtf8(section->Text(), Notebook.CodePage);
+    const std::string name = DecodeToUtf8(CutCodePageText(section->Text()), Notebook.CodePage);
     if (ShowMessageBox(QString::fromLatin1(AppTitle),
                        Message(FormatStr(MsgLossyText, name.c_str())),
                        MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)

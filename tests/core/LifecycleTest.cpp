@@ -4,6 +4,7 @@
 #include "core/Lifecycle.h"
 #include "core/SectionPath.h"
 #include "core/SectionTree.h"
+#include "core/uUtils.h"
 
 TEST(LifecycleTest, OpenKindFollowsTheExtensionWhateverItsCase) {
     const struct {
@@ -54,6 +55,18 @@ TEST(LifecycleTest, CaptionShowsTheHeaderNameBeforeTheTitle) {
     info.SetValue("Name", "\xC4\xED\xE5\xE2\xED\xE8\xEA"); // "Дневник" in Windows-1251
     EXPECT_EQ(CaptionText(info, TCodePage::Win1251),
               "\xD0\x94\xD0\xBD\xD0\xB5\xD0\xB2\xD0\xBD\xD0\xB8\xD0\xBA - Lumko");
+}
+
+TEST(LifecycleTest, CaptionCutsALongNameAndLeavesTheHeaderWhole) {
+    // 16 MB of "Д" in Windows-1251, 32 MB as UTF-8: more than a window system takes.
+    TInfoList info;
+    info.SetValue("Name", std::string(16 << 20, '\xC4'));
+    const std::string caption = CaptionText(info, TCodePage::Win1251);
+    std::string expected;
+    for (size_t i = 0; i + 3 < ShownTextLength; ++i)
+        expected += "\xD0\x94";
+    EXPECT_EQ(caption, expected + "... - Lumko");
+    EXPECT_EQ(info.Value("Name").size(), size_t(16 << 20));
 }
 
 TEST(LifecycleTest, TextBecomesLinesEachEndedByCrLf) {

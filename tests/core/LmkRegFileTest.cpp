@@ -359,16 +359,73 @@ TEST_F(TRegFileTest, FilesThatAreNoExportGiveDefaultsAndStayAsTheyAre) {
     const std::vector<std::string> files = {
         "garbage\n" + Main + "\"WindowLeft\"=dword:00000063\n",
         binary,
+        "REGEDIT4\n" + binary,
+        "REGEDIT4\n\n" + Main + "\"WindowLeft\"=dword:00000063\n" + binary,
     };
     for (const std::string& content : files) {
         WriteText(FileName, content);
         TLmkRegFile reg(FileName);
+        EXPECT_TRUE(reg.IsMemoryOnly()); // for the program to tell the user
         EXPECT_EQ(reg.ReadWindowLeft(), 10);
         EXPECT_EQ(reg.ReadToolBarsData(), DefaultToolBarsData());
         reg.WriteWindowLeft(50); // kept for this run only
         EXPECT_EQ(reg.ReadWindowLeft(), 50);
         EXPECT_EQ(ReadText(FileName), content);
     }
+}
+
+// What the program cannot read stays in the file as it was, where it was: a damaged value, a
+// line of junk, a header that does not parse with the lines after it.
+TEST_F(TRegFileTest, LinesItCannotReadSurviveItsWrites) {
+    const std::string loose = "; written by hand\n"
+                              "\"Orphan\"=\"before any key\"\n";
+    const std::string bad = "\"Bad\"=dword:zz\n"
+                            "junk \xC0\xE1\xE2 \xFF without quotes\n";
+    const std::string cut = "\"Cut\"=hex:01,\\\n"
+                            "  0g\n";
+    const std::string broken = "[HKEY_CURRENT_USER\\Software\\Lumko\\Print] junk\n"
+                               "\"PrintInfo\"=\"1\"\n"
+                               "[-HKEY_CURRENT_USER\\Software\\Lumko\\Gone]\n"
+                               "\"Deleted\"=\"x\"\n";
+    const std::string recentBad = "\"RecentFile1\"=dword:zz\n";
+    WriteText(FileName, "REGEDIT4\n" + loose + "\n" + Main + "\"WindowLeft\"=dword:00000001\n" + bad +
+                            "\"WindowTop\"=dword:00000002\n" + cut + "\n" + broken + "\n" + Recent +
+                            "\"RecentFile0\"=\"/a.nib\"\n" + recentBad +
+                            "\"RecentFile1\"=\"/b.nib\"\n");
+    Reg->WriteWindowLeft(50);
+    Reg->AddRecentFile("/c.nib");
+    Reg->UpdateFile();
+    EXPECT_FALSE(Reg->ReadPrintInfo()); // as the header before it does not parse
+    EXPECT_EQ(ReadText(FileName),
+              "REGEDIT4\n" + loose + "\n" + Main + "\"WindowLeft\"=dword:00000032\n" + bad +
+                  "\"WindowTop\"=dword:00000002\n" + cut + "\n" + broken + "\n" + Recent +
+                  "\"RecentFile0\"=\"/c.nib\"\n" + recentBad + "\"RecentFile1\"=\"/a.nib\"\n" +
+                  "\"RecentFile2\"=\"/b.nib\"\n\n[HKEY_CURRENT_USER\\Software\\Lumko]\n\n");
+    EXPECT_EQ(Reopen().ReadRecentList(), (TStrings{"/c.nib", "/a.nib", "/b.nib"}));
+}
+
+TEST_F(TRegFileTest, ALongListIsReadAndWrittenWhole) {
+    WriteFile(Main + "\"MaxRecentCount\"=dword:00002710\n");
+    TStrings list;
+    for (int i = 0; i < 3000; ++i)
+        list.push_back("/notes/" + std::to_string(i) + ".nib");
+    Reg->WriteRecentList(&list);
+    TLmkRegFile other = Reopen();
+    EXPECT_EQ(other.ReadRecentList(), list);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(other.ReadRecentFile(i), list[static_cast<size_t>(i)]) << i;
+
+    const std::string before = ReadText(FileName);
+    other.AddRecentFile("/NOTES/1500.NIB");
+    EXPECT_EQ(ReadText(FileName), before);
+    other.AddRecentFile("/new.nib");
+    list.insert(list.begin(), "/new.nib");
+    EXPECT_EQ(Reg->ReadRecentList(), list);
+    EXPECT_EQ(Reg->ReadRecentFile(3000), "/notes/2999.nib");
+    list.resize(10);
+    Reg->WriteRecentList(&list);
+    EXPECT_FALSE(Reopen().ValueExists("Recent", "RecentFile10"));
+    EXPECT_EQ(Reopen().ReadRecentList(), list);
 }
 
 // A file cut off anywhere gives each value either as stored or its default, never a part of

@@ -10,6 +10,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/NibFormat.h"
+#include "core/uUtils.h"
 
 namespace {
 
@@ -74,6 +75,14 @@ TEST(NibFormat, ReadErrorsLeaveTheOpenNotebookAsItWas) {
         // More lines than the file holds blocks for; a bad level further on is still named.
         {Nib("", std::string(5000, '\n'), {""}), "Invalid file structure"},
         {Nib("", "A\r\nB\r\nC\r\n\t\tD\r\n", {""}), "Invalid level (2) for item \"D\""},
+        // A name of a megabyte is cut short, between two of its Windows-1251 characters.
+        {Nib("", "A\r\n\t\t" + std::string(1 << 20, '\xC0') + "\r\n", {"", ""}),
+         "Invalid level (2) for item \"" + [] {
+             std::string a;
+             for (size_t i = 0; i + 3 < ShownTextLength; ++i)
+                 a += "\xD0\x90";
+             return a;
+         }() + "...\""},
     };
     TTempDir dir;
     const std::string path = dir.File("bad.nib");

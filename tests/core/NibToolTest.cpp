@@ -67,29 +67,6 @@ static TRun RunTool(const std::vector<std::string>& args) {
     return {code, out.str(), err.str()};
 }
 
-// Sets or clears an environment variable for the life of the object.
-class TEnvVar {
-public:
-    TEnvVar(const char* name, const char* value) : Name(name) {
-        if (const char* old = std::getenv(name))
-            Old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TEnvVar() {
-        if (Old)
-            setenv(Name, Old->c_str(), 1);
-        else
-            unsetenv(Name);
-    }
-
-private:
-    const char* Name;
-    std::optional<std::string> Old;
-};
-
 class NibToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -301,18 +278,6 @@ TEST_F(NibToolTest, FailuresAfterTheWriteAreReported) {
     }
     for (const auto& e : std::filesystem::directory_iterator(Dir))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
-}
-
-TEST_F(NibToolTest, SocketPathFollowsTheRuntimeDir) {
-    {
-        TEnvVar env("XDG_RUNTIME_DIR", "/run/user/77");
-        EXPECT_EQ(OpenRequestSocketPath(), "/run/user/77/lumko-open.sock");
-    }
-    const std::string fallback = "/tmp/lumko-open-" + std::to_string(getuid()) + ".sock";
-    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
-        TEnvVar env("XDG_RUNTIME_DIR", value);
-        EXPECT_EQ(OpenRequestSocketPath(), fallback) << (value ? value : "(unset)");
-    }
 }
 
 // A listening socket at the open-request path that remembers what one client sent.

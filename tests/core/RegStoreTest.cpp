@@ -148,6 +148,92 @@ TEST(RegStoreTest, BadLinesAreSkippedAndGoodOnesKept) {
     }
 }
 
+// A line the program does not read comes back as it was, where it was, when the file is
+// written again, also after the key it stands in changed.
+TEST(RegStoreTest, LinesNotReadAreWrittenBackInPlace) {
+    const std::vector<std::string> lines = {
+        "\"V\"=hex:01,0",
+        "\"V\"=hex:01,02,\\",
+        "\"V\"=hex:0g",
+        "\"V\"=hex(:01",
+        "\"V\"=dword:",
+        "\"Bad\"=dword:zz",
+        "\"V\"=\"open",
+        "\"V\"=\"a\" junk",
+        "\"V\"",
+        "\"V\"=-",
+        "V=\"x\"",
+        "  \"V\"=dword:0000000 ",
+        "junk line \xC0\xE1\xE2 \xFF",
+        "; a comment",
+        "\"Cut\"=hex:01,\\\n  0g", // a continuation that does not parse: both lines
+    };
+    const std::string head = "REGEDIT4\n\n[" + Root + "\\Main]\n\"Before\"=\"1\"\n";
+    const std::string tail = "\"After\"=\"2\"\n\n";
+    for (const std::string& line : lines) {
+        const std::string text = head + line + "\n" + tail;
+        TRegData d = Parsed(text);
+        EXPECT_EQ(FindRegValue(d, "Main", "V"), nullptr) << line;
+        EXPECT_EQ(FormatRegText(d), text) << line;
+        PutRegValue(d, "Main", "Before", RegText("one"));
+        PutRegValue(d, "Main", "New", RegDword(3));
+        const std::string changed = "REGEDIT4\n\n[" + Root + "\\Main]\n\"Before\"=\"one\"\n" +
+                                    line + "\n\"After\"=\"2\"\n\"New\"=dword:00000003\n\n[" + Root +
+                                    "]\n\n";
+        EXPECT_EQ(FormatRegText(d), changed) << line;
+        EXPECT_EQ(Parsed(changed), d) << line;
+    }
+
+    // Lines that belong to no key: before the first, after a header that does not parse and
+    // after a deletion. They stay outside every key, also when the key before them goes.
+    const std::string loose = "REGEDIT4\n"
+                              "\"Orphan\"=\"x\"\n"
+                              "\n[" +
+                              Root + "\\Main]\n\"A\"=\"1\"\n\n" + "[" + Root + "\\Main] junk\n" +
+                              "\"Junk\"=\"x\"\n" + "[-" + Root + "\\Gone]\n" + "\"Deleted\"=\"x\"\n\n" +
+                              "[" + Root + "\\Other]\n\"B\"=\"2\"\n\n";
+    TRegData d = Parsed(loose);
+    EXPECT_EQ(FormatRegText(d), loose);
+    EXPECT_EQ(FindRegValue(d, "Main", "Junk"), nullptr);
+    PutRegValue(d, "Main", "C", RegText("3")); // goes into the key, not after the bad header
+    EXPECT_EQ(*FindRegValue(Parsed(FormatRegText(d)), "Main", "C"), RegText("3"));
+    EraseRegSection(d, "Main");
+    const std::string erased = FormatRegText(d);
+    EXPECT_EQ(erased, "REGEDIT4\n\"Orphan\"=\"x\"\n[" + Root + "\\Main] junk\n\"Junk\"=\"x\"\n[-" +
+                          Root + "\\Gone]\n\"Deleted\"=\"x\"\n\n[" + Root +
+                          "\\Other]\n\"B\"=\"2\"\n\n[" + Root + "]\n\n");
+    EXPECT_EQ(Parsed(erased), d);
+}
+
+TEST(RegStoreTest, ManyValuesAreFoundInAnyLetterCase) {
+    std::string text = "REGEDIT4\n\n[" + Root + "\\Main]\n";
+    for (int i = 0; i < 5000; ++i)
+        text += FormatStr("\"Value%d\"=dword:%08x\n", i, i);
+    text += "\"VALUE17\"=\"again\"\n"; // the same name: a rewrite in place
+    TRegData d = Parsed(text);
+    const TRegSection* main = FindRegSection(d, "main");
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->Values.size(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(main->Values[static_cast<size_t>(i)].Name, FormatStr("Value%d", i));
+        if (i != 17) {
+            ASSERT_EQ(*FindRegValue(d, "MAIN", FormatStr("vALUE%d", i)), RegDword(i)) << i;
+        }
+    }
+    EXPECT_EQ(main->Values[17].Value, RegText("again"));
+    EXPECT_EQ(FindRegValue(d, "Main", "Value5000"), nullptr);
+
+    // Sections found after others went, and values after the list was replaced.
+    for (int i = 0; i < 300; ++i)
+        PutRegValue(d, FormatStr("Key%d", i), "A", RegDword(i));
+    EraseRegSection(d, "Key1");
+    EXPECT_EQ(FindRegSection(d, "Key1"), nullptr);
+    EXPECT_EQ(*FindRegValue(d, "key299", "a"), RegDword(299));
+    PutRegValues(d, "Main", {{"X", RegText("x")}, {"Y", RegText("y")}});
+    EXPECT_EQ(FindRegValue(d, "Main", "Value0"), nullptr);
+    EXPECT_EQ(*FindRegValue(d, "Main", "y"), RegText("y"));
+}
+
 TEST(RegStoreTest, ValuesOutsideAValidKeyAreSkipped) {
     const TRegData d = Parsed("\xEF\xBB\xBFREGEDIT4\n"
                               "\"Orphan\"=\"x\"\n"
@@ -300,6 +386,9 @@ TEST(RegStoreTest, ForeignFilesAreReadAsNothingAndNeverReplaced) {
         std::string("\x00\x01\x02\xFF\xFE binary\x00", 12),
         "\xFF\xFE"
         "W\0i\0n\0", // a UTF-16 export is not read
+        // Binary bytes after the first line: not a file a person or a program wrote as text.
+        "REGEDIT4\n\n[" + Root + "\\Main]\n\"A\"=\"x\"\n" + std::string("\x00\x01\x02\xFF\x7F", 5),
+        "REGEDIT4\r\n\x1b[1m\x07\r\n",
     };
     for (const std::string& content : contents) {
         TTempDir dir;

@@ -1,7 +1,10 @@
 #include "core/uUtils.h"
 
+#include "core/CodePage.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -192,4 +195,102 @@ TEST(UtilsTest, ErrorBoxTextAppendsAPeriodAfterCharactersSortingAfterIt) {
         SCOPED_TRACE(c.Message);
         EXPECT_EQ(ErrorBoxText(c.Message), c.Expected);
     }
+}
+
+// Characters of UTF-8 text, an ill-formed sequence counted as one.
+static size_t Utf8Chars(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); i += Utf8CharLength(s.substr(i)))
+        ++n;
+    return n;
+}
+
+TEST(UtilsTest, CutTextKeepsWholeCharactersAndMarksTheCut) {
+    const std::string ya = "\xD1\x8F";          // "я", two bytes
+    const std::string euro = "\xE2\x82\xAC";    // "€", three bytes
+    const std::string smile = "\xF0\x9F\x98\x80"; // four bytes
+    struct TCase {
+        const char* Case;
+        std::string Text;
+        size_t Max;
+        TCutAt At;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"short enough", "abcdef", 6, TCutAt::End, "abcdef"},
+        {"empty", "", 4, TCutAt::End, ""},
+        {"ASCII", "abcdefgh", 6, TCutAt::End, "abc..."},
+        // Eight two-byte characters fit in 8 although their 16 bytes do not.
+        {"Cyrillic that fits", ya + ya + ya + ya + ya + ya + ya + ya, 8, TCutAt::End,
+         ya + ya + ya + ya + ya + ya + ya + ya},
+        {"Cyrillic", ya + ya + ya + ya + ya + ya, 5, TCutAt::End, ya + ya + "..."},
+        {"three-byte", euro + euro + euro + euro + euro, 4, TCutAt::End, euro + "..."},
+        {"four-byte", smile + "a" + smile + smile + smile + smile, 5, TCutAt::End, smile + "a..."},
+        // Ill-formed bytes (a Latin-1 file name) are characters of their own.
+        {"ill-formed", "\xE9\xE9\xE9\xE9\xE9\xE9", 5, TCutAt::End, "\xE9\xE9..."},
+        {"truncated sequence", "a\xE2\x82" + ya + ya + ya + ya, 5, TCutAt::End, "a\xE2\x82..."},
+        {"path, middle", "/home/user/folder/name.nib", 15, TCutAt::Middle, "/home/...me.nib"},
+        {"path, odd room", "/home/user/folder/name.nib", 14, TCutAt::Middle, "/home/...e.nib"},
+        {"Cyrillic, middle", ya + "a" + ya + ya + ya + ya + "b" + ya, 7, TCutAt::Middle, ya + "a..." + "b" + ya},
+        {"middle, fits", "abcdefg", 7, TCutAt::Middle, "abcdefg"},
+        {"tiny room", "abcdef", 2, TCutAt::End, ".."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const std::string cut = CutText(c.Text, c.Max, c.At);
+        EXPECT_EQ(cut, c.Expected);
+        EXPECT_LE(Utf8Chars(cut), c.Max);
+    }
+}
+
+TEST(UtilsTest, CutTextOfMegabytesIsShort) {
+    // 8 MB of Cyrillic, as a hostile header Name: every cut keeps whole characters.
+    std::string text;
+    for (int i = 0; i < 4 * 1024 * 1024; ++i)
+        text += "\xD0\x96";
+    for (TCutAt at : {TCutAt::End, TCutAt::Middle}) {
+        const std::string cut = CutText(text, ShownTextLength, at);
+        EXPECT_EQ(Utf8Chars(cut), ShownTextLength);
+        EXPECT_EQ(cut.size(), (ShownTextLength - 3) * 2 + 3);
+        EXPECT_NE(cut.find("..."), std::string::npos);
+    }
+    const std::string path = "/" + std::string(5000, 'd') + "/notes.nib";
+    const std::string shown = ShownPath(path);
+    EXPECT_EQ(shown.size(), ShownTextLength);
+    EXPECT_EQ(shown.substr(0, 2), "/d");
+    EXPECT_EQ(shown.substr(shown.size() - 10), "/notes.nib");
+}
+
+TEST(UtilsTest, CutCodePageTextCountsBytes) {
+    // "Дневник" in Windows-1251: every byte is a character.
+    const std::string name = "\xC4\xED\xE5\xE2\xED\xE8\xEA";
+    EXPECT_EQ(CutCodePageText(name, 7), name);
+    EXPECT_EQ(CutCodePageText(name, 6), "\xC4\xED\xE5...");
+    EXPECT_EQ(CutCodePageText(name, 6, TCutAt::Middle), "\xC4\xED...\xEA");
+    EXPECT_EQ(CutCodePageText(std::string(16 << 20, 'N')).size(), ShownTextLength);
+}
+
+TEST(UtilsTest, CutMessageBoundsLinesAndCharacters) {
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    const std::string cut = CutMessage(lines, 1000, 3);
+    EXPECT_EQ(cut, "line 1\nline 2\nline 3\n...");
+    EXPECT_EQ(CutMessage("one\ntwo", 1000, 3), "one\ntwo");
+    EXPECT_EQ(CutMessage("one\ntwo\nthree\n", 1000, 3), "one\ntwo\nthree\n");
+    EXPECT_EQ(CutMessage(std::string(5000, 'x'), 10, 3), "xxxxxxx...");
+    const std::string big = CutMessage(std::string(2 << 20, '\n'));
+    EXPECT_LE(std::count(big.begin(), big.end(), '\n'), static_cast<long>(MessageLineCount));
+    EXPECT_LE(CutMessage(std::string(2 << 20, 'y')).size(), MessageTextLength);
+}
+
+TEST(UtilsTest, WrappableTextBreaksLongRunsBetweenCharacters) {
+    const std::string zw = "\xE2\x80\x8B";
+    const std::string ya = "\xD1\x8F";
+    EXPECT_EQ(WrappableText("short words stay", 5), "short words stay");
+    EXPECT_EQ(WrappableText("abcdefghij klm", 4), "abcd" + zw + "efgh" + zw + "ij klm");
+    EXPECT_EQ(WrappableText(ya + ya + ya + "\n" + ya + ya + ya, 2),
+              ya + ya + zw + ya + "\n" + ya + ya + zw + ya);
+    EXPECT_EQ(WrappableText("abcd", 4), "abcd");
+    EXPECT_EQ(WrappableText("", 4), "");
 }

@@ -157,7 +157,7 @@ struct TFormFixture : testing::Test {
     std::string Names() const {
         std::string out;
         for (TTreeNode* n = Form->Notebook.Tree().GetFirstNode(); n; n = n->GetNext())
-            out += std::string(static_cast<size_t>(n->Level()), '.') + n->Text() + ";";
+            out += std::string(static_cast<size_t>(n->Level()), '.') + std::string(n->Text()) + ";";
         return out;
     }
     QString EditorText() const { return Form->RE->toPlainText(); }

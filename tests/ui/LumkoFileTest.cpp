@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "../core/OrdinaryUser.h"
 #include "FormFixture.h"
@@ -26,12 +27,25 @@ static std::string ReadBack(const std::string& path) {
     nb.LoadNotebook(path);
     std::string out;
     for (TTreeNode* n = nb.Tree().GetFirstNode(); n; n = n->GetNext())
-        out += n->Text() + "=" + n->Data()->Content + ";";
+        out += std::string(n->Text()) + "=" + n->Data()->Content + ";";
     return out;
 }
 
 static std::string Slurp(const std::string& path) {
     return ReadWholeFile(path);
+}
+
+static std::string Le32(size_t v) {
+    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+}
+
+// A NIB file image from its header text, outline text and section blocks.
+static std::string NibImage(const std::string& header, const std::string& outline,
+                            const std::vector<std::string>& blocks) {
+    std::string s = "NIB\x01" + Le32(header.size()) + header + Le32(outline.size()) + outline;
+    for (const std::string& b : blocks)
+        s += Le32(b.size()) + b;
+    return s;
 }
 
 TEST_F(TLumkoFileTest, NewOnAModifiedNotebookAsksFirst) {
@@ -187,6 +201,61 @@ TEST_F(TLumkoFileTest, AFileThatCannotBeOpenedChangesNothing) {
         EXPECT_FALSE(Notebook().Modified());
         EXPECT_EQ(Notebook().AddMode, 3);
     }
+}
+
+TEST_F(TLumkoFileTest, AHugeHeaderNameGivesAShortCaptionAndIsSavedWhole) {
+    // 16 MB of "\u0414" in Windows-1251: a window title that long breaks the X11 connection.
+    const std::string name(16 << 20, '\xC4');
+    WriteFile("huge.nib", NibImage("Name=" + name + "\r\n", "A\r\n", {"alpha"}));
+    Questions.FileNames = {Path("huge.nib")};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Form->windowTitle(),
+              QString(ShownTextLength - 3, QChar(0x0414)) + QStringLiteral("... - Lumko"));
+    EXPECT_EQ(Notebook().InfoList.Value("Name"), name);
+
+    Form->RE->setFocus();
+    Type(QStringLiteral("more "));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Questions.Asked.size(), 1u);
+    TNotebook saved;
+    saved.LoadNotebook(StdPath("huge.nib"));
+    EXPECT_EQ(saved.InfoList.Value("Name"), name);
+    EXPECT_EQ(ReadBack(StdPath("huge.nib")), "A=more alpha;");
+}
+
+TEST_F(TLumkoFileTest, LongNamesAndPathsAreCutInMessagesAndTheStatusBar) {
+    // An invalid level for a section name of a megabyte: the box once took seconds to appear.
+    WriteFile("bad.nib", NibImage("", "A\r\n\t\t" + std::string(1 << 20, 'n') + "\r\n", {"", ""}));
+    Questions.Buttons = {IDOK};
+    Questions.FileNames = {Path("bad.nib")};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Questions.LastText(), QStringLiteral("Invalid level (2) for item \"") +
+                                        QString(ShownTextLength - 3, u'n') +
+                                        QStringLiteral("...\""));
+    EXPECT_EQ(Names(), "(No Name);");
+
+    // A path near the system's limit keeps its start and its file name.
+    std::string folder = QFile::encodeName(Dir.path()).toStdString();
+    for (int i = 0; i < 12; ++i)
+        folder += "/" + std::string(200, char('a' + i));
+    std::filesystem::create_directories(folder);
+    const std::string deep = folder + "/deep.nib";
+    WriteSampleNib("sample.nib");
+    std::filesystem::copy_file(StdPath("sample.nib"), deep);
+    Form->OpenFile(QString::fromStdString(deep));
+    const QString panel = Status().FileNameText();
+    EXPECT_EQ(static_cast<size_t>(panel.size()), ShownTextLength);
+    EXPECT_TRUE(panel.endsWith(QStringLiteral("/DEEP.NIB"))) << panel.toStdString();
+    EXPECT_TRUE(QString::fromStdString(deep).toUpper().startsWith(panel.left(100)));
+
+    Questions.Buttons = {IDOK};
+    Questions.FileNames = {QString::fromStdString(folder + "/gone.nib")};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    const QString message = Questions.LastText();
+    EXPECT_LT(static_cast<size_t>(message.size()), ShownTextLength + 30);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Can not open file \"") + Dir.path()))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("/gone.nib\"."))) << message.toStdString();
 }
 
 TEST_F(TLumkoFileTest, SaveAsWritesTheNotebookAndKeepsTheCaption) {
@@ -451,6 +520,59 @@ TEST_F(TLumkoFileTest, OpenRequestsWaitForTheRunningCommand) {
     EXPECT_EQ(EditorText(), "later");
 }
 
+TEST_F(TLumkoFileTest, FailedOpenRequestsWhileABoxIsUpAreToldInOneBox) {
+    WriteFile("other.txt", "other");
+    const auto request = [this](const char* name) {
+        emit Form->OpenServer->openRequested(Path(name));
+    };
+    const auto cannotOpen = [this](const char* name) {
+        return QStringLiteral("Can not open file \"%1\".").arg(Path(name));
+    };
+    Questions.Buttons = {IDOK, IDOK, IDOK};
+    Questions.WhileAsking = [&] {
+        // While the first box is up, a flood; one of them can be opened.
+        for (const char* name : {"gone2.nib", "gone3.nib", "other.txt", "gone4.nib"})
+            request(name);
+        EXPECT_EQ(Notebook().FileName, "(No Name)");
+        // And more while the box that tells of them is up.
+        Questions.WhileAsking = [&] {
+            request("gone5.nib");
+            request("gone6.nib");
+        };
+    };
+    request("gone1.nib");
+    Idle();
+    ASSERT_EQ(Questions.Asked.size(), 3u);
+    EXPECT_EQ(Questions.Asked[0].Text, cannotOpen("gone1.nib"));
+    EXPECT_EQ(Questions.Asked[1].Text,
+              cannotOpen("gone2.nib") + "\n2 more files could not be opened.");
+    EXPECT_EQ(Questions.Asked[2].Text,
+              cannotOpen("gone5.nib") + "\n1 more files could not be opened.");
+    EXPECT_EQ(Questions.Asked[1].Flags, unsigned(MB_OK | MB_ICONHAND));
+    EXPECT_EQ(Notebook().FileName, StdPath("other.txt"));
+    EXPECT_EQ(EditorText(), "other");
+}
+
+TEST_F(TLumkoFileTest, ASettingsErrorOfManyOpensIsToldOnce) {
+    // Settings below a plain file: every write to them fails.
+    WriteFile("plain", "x");
+    FreeRegFile();
+    qputenv("LUMKO_SETTINGS", QFile::encodeName(Path("plain") + "/lumko.reg"));
+    CreateRegFile();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        WriteFile(name, name);
+    Questions.Buttons = {IDOK, IDOK};
+    Questions.WhileAsking = [this] {
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            emit Form->OpenServer->openRequested(Path(name));
+    };
+    emit Form->OpenServer->openRequested(Path("gone.nib"));
+    Idle();
+    ASSERT_EQ(Questions.Asked.size(), 2u);
+    EXPECT_TRUE(Questions.LastText().contains(Path("plain"))) << Questions.LastText().toStdString();
+    EXPECT_EQ(Notebook().FileName, StdPath("c.txt"));
+}
+
 TEST_F(TLumkoFileTest, ASettingsFileThatCannotBeWrittenDoesNotSpoilTheOpen) {
     // Settings below a plain file: every write to them fails.
     WriteFile("plain", "x");
@@ -546,7 +668,7 @@ TEST_F(TLumkoFileTest, SavingIntoTheFileBeingOpenedOpensWhatWasSaved) {
         // The window shows the file as it now is, so saving again loses nothing.
         std::string shown;
         for (TTreeNode* n = Tree().GetFirstNode(); n; n = n->GetNext())
-            shown += n->Text() + "=" + n->Data()->Content + ";";
+            shown += std::string(n->Text()) + "=" + n->Data()->Content + ";";
         EXPECT_EQ(shown, c.Saved);
         EXPECT_EQ(Notebook().FileName, StdPath("notes.nib"));
         EXPECT_FALSE(Notebook().Modified());

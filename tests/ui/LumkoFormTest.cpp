@@ -41,14 +41,13 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
          {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
-          "Expand/Collapse tree"}},
+          "Expand/Collapse tree", "-", "Find section...", "-", ">Order"}},
         {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
         {Form->TVPopup,
          {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "Undo delete", "-", "Rename",
-          ">Name section",
-          "-", "Quick sort", "-", "Exit"}},
+          ">Name section", "-", ">Order", "-", "Find section...", "Quick sort", "-", "Exit"}},
         {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
         {Form->NCPopup, {"Navigation buttons"}},
@@ -328,6 +327,19 @@ TEST_F(TLumkoFormTest, RenameRefusesCharactersTheCodePageCannotHold) {
     EXPECT_EQ(Tree().GetFirstNode()->Text(), "\xC4\xED\xE5\xE2\xED\xE8\xEA");
 }
 
+TEST_F(TLumkoFormTest, ARefusedLongNameIsQuotedShortWithWholeCharacters) {
+    // 59 letters, then a character of two UTF-16 units across the cut, then a tick the code
+    // page cannot hold.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QGuiApplication::clipboard()->setText(QString(59, u'x') + smile + QString(5000, u'\u2713'));
+    Questions.Buttons = {IDOK};
+    Form->Action("NameByClip")->trigger();
+    EXPECT_EQ(Questions.LastText(), "The name \"" + QString(59, u'x') + smile +
+                                        "...\" contains characters that the notebook's code "
+                                        "page cannot hold.");
+    EXPECT_EQ(Tree().GetFirstNode()->Text(), "(No Name)");
+}
+
 TEST_F(TLumkoFormTest, NameCommandsUseTheClipboardAndTheDate) {
     TTreeNode* a = Tree().GetFirstNode();
     Tree().SetText(a, "A");
@@ -359,7 +371,7 @@ TEST_F(TLumkoFormTest, NameCommandsUseTheClipboardAndTheDate) {
     Notebook().SetModified(false);
     Notebook().Now = [] { return EncodeDateTime(2024, 3, 5, 14, 30); };
     Form->Action("NameByTime")->trigger();
-    EXPECT_EQ(QString::fromStdString(c->Text()),
+    EXPECT_EQ(QString::fromUtf8(c->Text()),
               QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
     EXPECT_TRUE(Notebook().Modified());
 }
@@ -555,6 +567,61 @@ TEST_F(TLumkoFormTest, ACommandConfirmsTheNameBeingTyped) {
     Key(editor, Qt::Key_F4, Qt::ControlModifier);
     EXPECT_EQ(Tree().GetFirstNode()->Text(), "Typed");
     EXPECT_TRUE(Notebook().Modified());
+}
+
+TEST_F(TLumkoFormTest, WindowPlacementIsStoredAsItIsRestoredAndKeptOnTheScreen) {
+    // (Past the left edge is left out: the offscreen platform itself moves such a window.)
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(500, 400);
+    QRect centered(QPoint(), size);
+    centered.moveCenter(avail.center());
+    const struct {
+        const char* Case;
+        QRect Stored;
+        QRect Restored;
+    } cases[] = {
+        {"on the screen", {avail.topLeft() + QPoint(40, 60), size},
+         {avail.topLeft() + QPoint(40, 60), size}},
+        // The title bar, above the inner top, would be out of reach.
+        {"title bar above the screen", {avail.topLeft() + QPoint(40, -300), size},
+         {avail.topLeft() + QPoint(40, 30), size}},
+        {"top at the screen's edge", {avail.topLeft() + QPoint(40, 0), size},
+         {avail.topLeft() + QPoint(40, 30), size}},
+        {"on a screen that is gone", {avail.topLeft() - QPoint(5000, 5000), size}, centered},
+        {"mostly past the right and the bottom", {avail.bottomRight() - QPoint(10, 10), size},
+         {avail.bottomRight() + QPoint(1, 1) - QPoint(100, 100), size}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Form.reset();
+        RegFile->WriteWindowLeft(c.Stored.left());
+        RegFile->WriteWindowTop(c.Stored.top());
+        RegFile->WriteWindowWidth(c.Stored.width());
+        RegFile->WriteWindowHeight(c.Stored.height());
+        // Several starts: what one stores, the next restores, and nothing creeps.
+        for (int start = 0; start < 3; ++start) {
+            Form = std::make_unique<TLumkoForm>();
+            Form->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+            EXPECT_EQ(Form->geometry(), c.Restored) << "start " << start;
+            Form.reset();
+            EXPECT_EQ(QRect(RegFile->ReadWindowLeft(), RegFile->ReadWindowTop(),
+                            RegFile->ReadWindowWidth(), RegFile->ReadWindowHeight()),
+                      c.Restored)
+                << "start " << start;
+        }
+    }
+    // A window the user moved comes back where it was left.
+    Form = std::make_unique<TLumkoForm>();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const QRect moved(avail.topLeft() + QPoint(70, 90), QSize(450, 380));
+    Form->setGeometry(moved);
+    Form.reset();
+    Form = std::make_unique<TLumkoForm>();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_EQ(Form->geometry(), moved);
 }
 
 TEST_F(TLumkoFormTest, UndoDeleteBringsTheSubtreeBackWithItsTexts) {

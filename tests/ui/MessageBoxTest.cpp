@@ -326,3 +326,31 @@ TEST(MessageBoxTest, ErrorBoxHasTheTitleTheStopIconAndThePeriodRule) {
     EXPECT_EQ(box->iconPixmap().toImage(),
               PictureImage(":/icons/msg-exclamation.svg", box->iconPixmap().devicePixelRatio()));
 }
+
+TEST(MessageBoxTest, AHugeTextIsCutSoTheBoxKeepsItsTextAndButtons) {
+    // Text no caller cut: two megabytes on one line, and a thousand lines.
+    const QString wide = QStringLiteral("Invalid level (2) for item \"") +
+                         QString(2 << 20, QChar(0x0416)) + QStringLiteral("\"");
+    QString tall;
+    for (int i = 0; i < 1000; ++i)
+        tall += QStringLiteral("line %1\n").arg(i);
+    for (const QString& text : {wide, tall}) {
+        auto box = CreateMessageBox(nullptr, QString(1 << 20, u'c'), text, MB_YESNO);
+        // Long runs may wrap at zero-width spaces; the text is the same without them.
+        const QString shown = box->text().remove(QChar(0x200B));
+        EXPECT_LE(static_cast<size_t>(shown.size()), MessageTextLength);
+        EXPECT_LE(static_cast<size_t>(shown.count(u'\n')), MessageLineCount);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("...")));
+        EXPECT_TRUE(text.startsWith(shown.left(shown.size() - 3)));
+        EXPECT_LE(static_cast<size_t>(box->windowTitle().size()), ShownTextLength);
+        EXPECT_EQ(box->buttons().size(), 2);
+
+        TScriptedQuestions questions;
+        questions.Buttons = {IDYES};
+        EXPECT_EQ(ShowMessageBox(QStringLiteral("Lumko"), text, MB_YESNO), IDYES);
+        EXPECT_EQ(questions.LastText(), shown);
+    }
+    // What is short enough is shown as it is.
+    auto box = CreateMessageBox(nullptr, "Lumko", "one\ntwo", MB_OK);
+    EXPECT_EQ(box->text(), "one\ntwo");
+}

@@ -1,6 +1,7 @@
 // The listener for open requests from other processes, talked to with Qt's local socket and
 // with the core's sender.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -11,7 +12,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +33,8 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         OldRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
         HadRuntimeDir = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        OldTmpDir = qgetenv("TMPDIR");
+        HadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path()));
         SocketPath = Dir.filePath("lumko-open.sock");
         ASSERT_EQ(QString::fromStdString(OpenRequestSocketPath()), SocketPath);
@@ -39,6 +44,20 @@ protected:
             qputenv("XDG_RUNTIME_DIR", OldRuntimeDir);
         else
             qunsetenv("XDG_RUNTIME_DIR");
+        if (HadTmpDir)
+            qputenv("TMPDIR", OldTmpDir);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+    // Without a runtime folder: the socket goes into the user's own folder in Dir.
+    QString UsePrivateFolder() {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(Dir.path()));
+        const QString folder = Dir.filePath(QStringLiteral("lumko-%1").arg(getuid()));
+        SocketPath = folder + "/lumko-open.sock";
+        EXPECT_EQ(QString::fromStdString(OpenRequestSocketPath()), SocketPath);
+        return folder;
     }
 
     // Writes payload on a new connection and waits until the server has closed it.
@@ -56,6 +75,8 @@ protected:
     QTemporaryDir Dir;
     QByteArray OldRuntimeDir;
     bool HadRuntimeDir = false;
+    QByteArray OldTmpDir;
+    bool HadTmpDir = false;
     QString SocketPath;
 };
 
@@ -78,6 +99,10 @@ TEST_F(OpenRequestServerTest, EachConnectionGivesAtMostOnePath) {
         QString Emitted; // empty: nothing is emitted
     } cases[] = {
         {"a path", "/home/u/notes.nib\n", "/home/u/notes.nib"},
+        {"CR LF", "/home/u/dos.nib\r\n", "/home/u/dos.nib"},
+        {"blank CR LF lines first", "\r\n\r\n/a/c.nib\r\n", "/a/c.nib"},
+        {"the longest line with CR LF", longest + "\r\n", QString::fromLatin1(longest)},
+        {"a line too long with CR LF", longest + "y\r\n", ""},
         {"empty lines first", "\n\n/a/b.nib\n", "/a/b.nib"},
         {"only the first line", "/a/one.nib\n/a/two.nib\n", "/a/one.nib"},
         {"UTF-8", "/home/u/\xd0\x97\xd0\xb0\xd0\xbc\xd0\xb5\xd1\x82\xd0\xba\xd0\xb8.nib\n",
@@ -198,4 +223,197 @@ TEST_F(OpenRequestServerTest, AFileThatIsNotASocketIsLeftAlone) {
     EXPECT_FALSE(server.Listening());
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
     EXPECT_EQ(other.readAll(), "someone else's");
+}
+
+// Connects a QLocalSocket and writes the start of a line that never ends.
+static bool ConnectIdle(QLocalSocket& client, const QString& path, const QByteArray& start) {
+    client.connectToServer(path);
+    if (!client.waitForConnected(PatienceMs))
+        return false;
+    client.write(start);
+    return client.flush() || start.isEmpty();
+}
+
+static bool WaitForClose(QLocalSocket& client) {
+    return QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; },
+                           PatienceMs);
+}
+
+TEST_F(OpenRequestServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+    TOpenRequestLimits limits;
+    limits.MaxConnections = 2;
+    limits.IdleMilliseconds = 10 * 60 * 1000; // nobody is dropped for idling here
+    TOpenRequestServer server(nullptr, limits);
+    ASSERT_TRUE(server.Listening());
+    QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
+
+    QLocalSocket first, second, third;
+    ASSERT_TRUE(ConnectIdle(first, SocketPath, "/first"));
+    ASSERT_TRUE(ConnectIdle(second, SocketPath, ""));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() == 2; }, PatienceMs));
+    ASSERT_TRUE(ConnectIdle(third, SocketPath, "/third.nib\n"));
+    EXPECT_TRUE(WaitForClose(third));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.state(), QLocalSocket::ConnectedState);
+    EXPECT_EQ(second.state(), QLocalSocket::ConnectedState);
+    EXPECT_EQ(server.ConnectionCount(), 2);
+    EXPECT_EQ(spy.count(), 0);
+
+    // A place that becomes free is taken by the next sender.
+    first.write(".nib\n");
+    first.flush();
+    ASSERT_TRUE(WaitForClose(first));
+    ASSERT_TRUE(SendAndWaitForClose(SocketPath, "/next.nib\n"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "/first.nib");
+    EXPECT_EQ(spy.at(1).at(0).toString(), "/next.nib");
+}
+
+TEST_F(OpenRequestServerTest, AConnectionWithoutAWholeLineIsDroppedInTime) {
+    TOpenRequestLimits limits;
+    limits.IdleMilliseconds = 50;
+    TOpenRequestServer server(nullptr, limits);
+    ASSERT_TRUE(server.Listening());
+    QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
+    QLocalSocket silent, unfinished;
+    ASSERT_TRUE(ConnectIdle(silent, SocketPath, ""));
+    ASSERT_TRUE(ConnectIdle(unfinished, SocketPath, "/never/ended.nib"));
+    EXPECT_TRUE(WaitForClose(silent));
+    EXPECT_TRUE(WaitForClose(unfinished));
+    EXPECT_EQ(server.ConnectionCount(), 0);
+    EXPECT_EQ(spy.count(), 0);
+    ASSERT_TRUE(SendAndWaitForClose(SocketPath, "/in/time.nib\n"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+}
+
+TEST_F(OpenRequestServerTest, ARemovedSocketFileIsTakenBack) {
+    TOpenRequestLimits limits;
+    limits.CheckSocketMilliseconds = 20;
+    const QByteArray path = QFile::encodeName(SocketPath);
+    TOpenRequestServer server(nullptr, limits);
+    ASSERT_TRUE(server.Listening());
+    QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
+
+    ASSERT_EQ(unlink(path.constData()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(SocketPath); }, PatienceMs));
+    EXPECT_TRUE(server.Listening());
+    std::string error;
+    ASSERT_TRUE(SendOpenRequest("/back/again.nib", &error)) << error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }, PatienceMs));
+
+    // Something else put in its place is not ours to take; once it is gone, the socket is.
+    ASSERT_EQ(unlink(path.constData()), 0);
+    QFile other(SocketPath);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("someone else's");
+    other.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server.Listening(); }, PatienceMs));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "someone else's");
+    other.close();
+    ASSERT_TRUE(other.remove());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Listening(); }, PatienceMs));
+    ASSERT_TRUE(SendOpenRequest("/once/more.nib", &error)) << error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 2; }, PatienceMs));
+}
+
+TEST_F(OpenRequestServerTest, RunningOutOfDescriptorsDoesNotCloseTheSocket) {
+    TOpenRequestServer server;
+    ASSERT_TRUE(server.Listening());
+    QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
+
+    const QByteArray path = QFile::encodeName(SocketPath);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()) + 1);
+    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+
+    // Every descriptor in use: the window cannot accept the connection that comes now.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int next = dup(0);
+    ASSERT_GE(next, 0);
+    close(next);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(next) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = dup(0)) >= 0;)
+        fillers.push_back(fd);
+    const bool connected =
+        ::connect(client, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    // The window closes it rather than leave it waiting, and keeps listening.
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            char byte;
+            return recv(client, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+        },
+        PatienceMs);
+    for (int fd : fillers)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    close(client);
+
+    EXPECT_FALSE(fillers.empty());
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(server.Listening());
+    std::string error;
+    ASSERT_TRUE(SendOpenRequest("/after/the/flood.nib", &error)) << error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }, PatienceMs));
+}
+
+TEST_F(OpenRequestServerTest, WithoutARuntimeFolderTheSocketIsInAPrivateOne) {
+    const QString folder = UsePrivateFolder();
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    {
+        // Made on first use, for the user alone; made again when it is removed.
+        TOpenRequestLimits limits;
+        limits.CheckSocketMilliseconds = 20;
+        TOpenRequestServer server(nullptr, limits);
+        ASSERT_TRUE(server.Listening()) << server.Problem().toStdString();
+        EXPECT_EQ(server.SocketPath(), SocketPath);
+        ASSERT_EQ(lstat(name.constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << std::oct << st.st_mode;
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(SocketPath); }, PatienceMs));
+        QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
+        std::string error;
+        ASSERT_TRUE(SendOpenRequest("/in/private.nib", &error)) << error;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }, PatienceMs));
+    }
+
+    // A folder that others may use, or that is another user's, is refused as it is.
+    const struct {
+        const char* What;
+        unsigned Mode;
+        bool GiveAway;
+        const char* Problem;
+    } cases[] = {
+        {"open to all", 0777, false, "other users have access to it (mode 0777)"},
+        {"another user's", 0700, true, "it belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_EQ(mkdir(name.constData(), 0700), 0);
+        ASSERT_EQ(chmod(name.constData(), c.Mode), 0);
+        if (c.GiveAway && chown(name.constData(), 65534, 65534) != 0)
+            continue; // only root can give a folder away
+        TOpenRequestServer server;
+        EXPECT_FALSE(server.Listening());
+        EXPECT_EQ(server.Problem(),
+                  QStringLiteral("The folder \"%1\" is not private: %2").arg(folder, c.Problem));
+        ASSERT_EQ(lstat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.Mode);
+        EXPECT_FALSE(QFileInfo::exists(SocketPath));
+        std::string error;
+        EXPECT_FALSE(SendOpenRequest("/a.nib", &error));
+        EXPECT_EQ(QString::fromStdString(error), server.Problem());
+    }
 }
