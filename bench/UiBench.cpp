@@ -5,7 +5,7 @@
 // 10,000-section subtree with Move down against the core's own move, the memory of a notebook
 // of a million sections open in the window against the core's, and one keystroke in the
 // find-section box on 100,000 sections against a bare walk that upper-cases and matches every
-// name.
+// name; and the first visits of big sections: 5 MB of short lines, and one line of 1 MB.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -74,15 +74,17 @@ std::string TempDir() {
     return dir;
 }
 
-// Writes a notebook of count root sections with textSize bytes of text each.
-std::string MakeNotebook(const std::string& name, int count, size_t textSize) {
+// Writes a notebook of count root sections with textSize bytes of text each, in lines of 78
+// characters or, with oneLine, as a single line of words.
+std::string MakeNotebook(const std::string& name, int count, size_t textSize,
+                         bool oneLine = false) {
     const std::string path = TempDir() + "/" + name;
     if (FileExists(path))
         return path;
     TNotebook nb;
     nb.AddMode = 0;
-    std::string line(78, 'x');
-    line += "\r\n";
+    std::string line(oneLine ? 9 : 78, 'x');
+    line += oneLine ? " " : "\r\n";
     std::string text;
     while (text.size() < textSize)
         text += line;
@@ -302,6 +304,10 @@ void SwitchLarge(benchmark::State& state) {
     form.OpenFile(QString::fromStdString(path));
     TTreeNode* a = form.Notebook.Tree().NodeAt(0);
     TTreeNode* b = form.Notebook.Tree().NodeAt(1);
+    // Both shown once: every timed switch returns to a section shown before.
+    form.SelectSection(b);
+    form.SelectSection(a);
+    QCoreApplication::processEvents();
     bool toB = true;
     double total = 0;
     for (auto _ : state) {
@@ -453,6 +459,51 @@ void FindKeystroke(benchmark::State& state) {
     state.counters["x_walk"] = total / walk;
 }
 
+// Each switch goes to a section not shown before in this window.
+void SwitchFirst(benchmark::State& state) {
+    const bool oneLine = state.range(0) != 0;
+    const size_t size = oneLine ? 1u << 20 : 5u << 20;
+    const int count = static_cast<int>(state.max_iterations) + 1;
+    const std::string path = MakeNotebook(oneLine ? "first-1mb-line.nib" : "first-5mb.nib",
+                                          count, size, oneLine);
+    TLumkoForm form;
+    form.resize(800, 600);
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    QCoreApplication::processEvents();
+    int next = 1;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        form.SelectSection(form.Notebook.Tree().NodeAt(next++));
+        QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+// Back and forth between two sections that are each one line of 1 MB.
+void SwitchOneLine(benchmark::State& state) {
+    const std::string path = MakeNotebook("two-1mb-line.nib", 2, 1u << 20, true);
+    TLumkoForm form;
+    form.resize(800, 600);
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    TTreeNode* a = form.Notebook.Tree().NodeAt(0);
+    TTreeNode* b = form.Notebook.Tree().NodeAt(1);
+    form.SelectSection(b);
+    form.SelectSection(a);
+    QCoreApplication::processEvents();
+    bool toB = true;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        form.SelectSection(toB ? b : a);
+        QCoreApplication::processEvents();
+        state.SetIterationTime(Seconds(start));
+        toB = !toB;
+    }
+}
+
 } // namespace
 
 BENCHMARK(ColdStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -461,6 +512,9 @@ BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2
 BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WindowMemory)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(SwitchFirst)->ArgName("one_line")->Arg(0)->Arg(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(SwitchOneLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(MoveSubtree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 // 'S' matches every section, '7' about four in ten.
 BENCHMARK(FindKeystroke)

@@ -29,6 +29,7 @@
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "editor/EditorCommands.h"
 #include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
 #include "navigator/SearchNodeForm.h"
@@ -156,8 +157,6 @@ void TLumkoForm::CreateWidgets() {
     RE->setObjectName(QStringLiteral("RE"));
     RE->setMinimumWidth(PaneMinWidth);
     RE->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RE, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { Dispatch([&] { ShowEditorMenu(pos); }); });
     FEditor = std::make_unique<TEditorAdapter>(*RE, &Notebook.CodePage);
     FEditor->OnChange = [this] { Dispatch([this] { Notebook.REChange(); }); };
     FEditor->OnSelectionChange = [this] { Dispatch([this] { UpdatePosition(); }); };
@@ -294,6 +293,10 @@ void TLumkoForm::CreateMenus() {
     TVPopup->addSeparator();
     TVPopup->addAction(act("NaviExit"));
 
+    REPopup = NewMenu(QString(), this);
+    REPopup->setObjectName(QStringLiteral("REPopup"));
+    slot(REPopup, "Main");
+
     NCPopup = NewMenu(QString(), this);
     NCPopup->setObjectName(QStringLiteral("NCPopup"));
     slot(NCPopup, "Main");
@@ -312,6 +315,7 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TSearchNodeForm>(*FWorkbench));
     FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
     FModules.push_back(std::make_unique<TSortCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TEditorCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
@@ -554,7 +558,12 @@ void TLumkoForm::CheckLossyInput(int position, int added) {
     const int last = RE->document()->characterCount() - 1;
     cursor.setPosition(std::min(position, last));
     cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
-    if (EncodeUtf16(cursor.selectedText().toStdU16String(), Notebook.CodePage).Ok())
+    // The selection shows line breaks as paragraph separators, which a save writes as CR LF.
+    QString text = cursor.selectedText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    if (EncodeUtf16(text.toStdU16String(), Notebook.CodePage).Ok())
         return;
     FLossyTold = true;
     ShowHint(QStringLiteral("This section now holds characters the notebook's code page cannot "
@@ -666,14 +675,4 @@ void TLumkoForm::FormDestroy() {
 void TLumkoForm::ShowContextMenu(const QPoint& globalPos) {
     UpdateActions();
     TVPopup->popup(globalPos);
-}
-
-void TLumkoForm::ShowEditorMenu(const QPoint& pos) {
-    UpdateActions();
-    QMenu* menu = RE->createStandardContextMenu();
-    menu->addSeparator();
-    menu->addAction(Action(QStringLiteral("EditorExit")));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->installEventFilter(this);
-    menu->popup(RE->viewport()->mapToGlobal(pos));
 }
