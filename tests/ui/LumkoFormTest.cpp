@@ -52,7 +52,9 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
         {Form->NCPopup, {"Navigation buttons"}},
-        {Form->ViewMenu, {"Statusbar", "-", "Navigator", "-", "Font bigger", "Font lower"}},
+        {Form->ViewMenu,
+         {"Toolbars", "Statusbar", "-", "Navigator", "Manager", "-", "Font bigger", "Font lower"}},
+        {Form->ServiceMenu, {"New window..."}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Entries(c.Menu), c.Expected) << c.Menu->objectName().toStdString();
@@ -62,7 +64,7 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     for (QAction* a : Form->menuBar()->actions())
         if (a->isVisible())
             bar << a->text();
-    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&Editor", "&View"}))
+    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&Editor", "&View", "&Service"}))
         << "with Alt access keys";
     // A feature that fills one makes it appear.
     Form->FavoriteMenu->addAction(Form->Action("EditorExit"));
