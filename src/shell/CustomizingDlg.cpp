@@ -33,7 +33,9 @@ TCustomizingDlg::TCustomizingDlg(TToolBars& toolBars, int preselect, QWidget* pa
     : QDialog(parent), ToolBars(toolBars), Tag(preselect) {
     setObjectName(QStringLiteral("CustomizingDlg"));
     setWindowTitle(QStringLiteral("Customizing toolbars"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A fixed dialog frame: a title and a close box, nothing to resize.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(10, 10, 10, 10);
