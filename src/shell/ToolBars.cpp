@@ -288,15 +288,18 @@ void TToolBars::Relayout() {
     auto* window = qobject_cast<QMainWindow*>(W.Window());
     for (QToolBar* bar : FBars)
         window->removeToolBar(bar);
+    // Only the breaks of shown bands start rows: a hidden band that starts a row keeps its
+    // flag for when it is shown, and takes no band after it onto a new row meanwhile.
     bool first = true;
     for (const TBandState& band : FBands) {
         QToolBar* bar = BarNamed(band.Name);
         if (!bar)
             continue;
-        if (band.Break && !first)
+        const bool shown = band.Visible && FCoolBarShown;
+        if (shown && band.Break && !first)
             window->addToolBarBreak(Qt::TopToolBarArea);
         window->addToolBar(Qt::TopToolBarArea, bar);
-        first = false;
+        first = first && !shown;
     }
     ApplyVisibility();
 }
@@ -390,7 +393,7 @@ void TToolBars::SaveLayout() {
 void TToolBars::ViewToolsExecute() {
     Sync();
     FCoolBarShown = !FCoolBarShown;
-    ApplyVisibility();
+    Relayout();
 }
 
 void TToolBars::AnyToolBarDblClick(int preselect) {
