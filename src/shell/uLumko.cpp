@@ -116,8 +116,8 @@ void TLumkoForm::CreateWidgets() {
     Panel3->setBackgroundRole(QPalette::Button);
     Panel3->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* captionLayout = new QHBoxLayout(Panel3);
-    captionLayout->setContentsMargins(3, 1, 1, 1);
-    captionLayout->setSpacing(1);
+    captionLayout->setContentsMargins(2, 1, 0, 1);
+    captionLayout->setSpacing(0);
     auto* caption = new QLabel(QStringLiteral("Navigator"), Panel3);
     caption->setObjectName(QStringLiteral("NaviCaption"));
     captionLayout->addWidget(caption);
@@ -129,14 +129,16 @@ void TLumkoForm::CreateWidgets() {
     // Eight buttons share the pane with its caption: packed tight, so none falls into the
     // overflow menu at the pane's usual width.
     ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"
-                                           "QToolBar::separator { width: 4px; }"
-                                           "QToolButton { padding: 0px; margin: 0px; }"));
+                                           "QToolBar::separator { width: 3px; }"
+                                           "QToolButton { padding: 0px; margin: 0px; }"
+                                           "QToolButton[popupMode=\"1\"] { padding-right: 7px; }"
+                                           "QToolButton::menu-button { width: 7px; border: none; }"));
     captionLayout->addWidget(ToolBarN);
     captionLayout->addStretch(1);
     NaviHideBtn = new QToolButton(Panel3);
     NaviHideBtn->setObjectName(QStringLiteral("NaviHideBtn"));
     NaviHideBtn->setAutoRaise(true);
-    NaviHideBtn->setFixedSize(18, 16);
+    NaviHideBtn->setFixedSize(14, 16);
     NaviHideBtn->setText(QString(QChar(0x00D7)));
     NaviHideBtn->setToolTip(QStringLiteral("Hide"));
     NaviHideBtn->setStatusTip(QStringLiteral("Hide Navigator"));
