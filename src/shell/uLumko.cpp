@@ -29,6 +29,8 @@
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "editor/ExFindForm.h"
+#include "editor/InsertCommands.h"
 #include "navigator/NaviCommands.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
@@ -243,6 +245,13 @@ void TLumkoForm::CreateMenus() {
     EditorMenu = NewMenu(QStringLiteral("&Editor"), this);
     EditorMenu->setObjectName(QStringLiteral("EditorMenu"));
     slot(EditorMenu, "Main");
+    EditorMenu->addSeparator();
+    slot(EditorMenu, "Find");
+    EditorMenu->addSeparator();
+    slot(EditorMenu, "Case");
+    slot(EditorMenu, "Insert");
+    EditorMenu->addSeparator();
+    slot(EditorMenu, "Options");
     bar->addMenu(EditorMenu);
 
     ViewMenu = NewMenu(QStringLiteral("&View"), this);
@@ -295,6 +304,8 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TExFindForm>(*FWorkbench));
+    FModules.push_back(std::make_unique<TInsertCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {

@@ -74,6 +74,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
         {Form->NCPopup, {"Navigation buttons"}},
         {Form->ViewMenu, {"Statusbar", "-", "Navigator"}},
+        {Form->EditorMenu, {"Find...", "Replace...", "Goto...", "-", ">Insert"}},
+        {Form->Menu("EditorInsertMenu"), {"Date && Time...", "Char...", "Pattern..."}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Entries(c.Menu), c.Expected) << c.Menu->objectName().toStdString();
@@ -83,14 +85,15 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     for (QAction* a : Form->menuBar()->actions())
         if (a->isVisible())
             bar << a->text();
-    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&View"})) << "with Alt access keys";
+    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&Editor", "&View"}))
+        << "with Alt access keys";
     // A feature that fills one makes it appear.
-    Form->EditorMenu->addAction(Form->Action("EditorExit"));
+    Form->ServiceMenu->addAction(Form->Action("EditorExit"));
     Idle();
-    EXPECT_TRUE(Form->EditorMenu->menuAction()->isVisible());
-    Form->EditorMenu->clear();
+    EXPECT_TRUE(Form->ServiceMenu->menuAction()->isVisible());
+    Form->ServiceMenu->clear();
     Idle();
-    EXPECT_FALSE(Form->EditorMenu->menuAction()->isVisible());
+    EXPECT_FALSE(Form->ServiceMenu->menuAction()->isVisible());
 
     const struct {
         const char* Action;
