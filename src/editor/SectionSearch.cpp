@@ -254,23 +254,20 @@ void TSectionSearch::ReplaceAll(const TFindRequest& request, const QString& repl
             WalkReplaceAll(View(text), View(pattern), static_cast<size_t>(replacement.size()),
                            request.Direction, range, EditorRules(request), ask);
         if (!prompt && !walk.Replaced.empty()) {
-            // One edit over the span that changes: one undo step, and no more of the text
-            // laid out again than the replacements touch.
-            const int64_t first = walk.Replaced.front();
-            const int64_t last = walk.Replaced.back() + n;
-            QString span;
-            span.reserve(static_cast<qsizetype>(last - first) +
-                         static_cast<qsizetype>(walk.Replaced.size()) * replacement.size());
-            int64_t at = first;
-            for (const int64_t s : walk.Replaced) {
-                span.append(QStringView(text).mid(at, s - at));
-                span.append(replacement);
-                at = s + n;
-            }
+            // One edit block: one undo step. Each match is its own small change, from the last
+            // to the first so the earlier positions hold, and only the lines it touches are
+            // laid out again.
             QTextCursor cursor(re.document());
-            cursor.setPosition(static_cast<int>(first));
-            cursor.setPosition(static_cast<int>(last), QTextCursor::KeepAnchor);
-            cursor.insertText(span);
+            cursor.beginEditBlock();
+            for (auto it = walk.Replaced.rbegin(); it != walk.Replaced.rend(); ++it) {
+                cursor.setPosition(static_cast<int>(*it));
+                cursor.setPosition(static_cast<int>(*it + n), QTextCursor::KeepAnchor);
+                cursor.insertText(replacement);
+            }
+            cursor.endEditBlock();
+            cursor.setPosition(static_cast<int>(walk.Replaced.back() + n +
+                                                (replacement.size() - n) *
+                                                    static_cast<int64_t>(walk.Replaced.size())));
             re.setTextCursor(cursor);
         }
         if (walk.Cancelled || !request.AllSections || !WalkOn(request))
