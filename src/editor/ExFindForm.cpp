@@ -168,22 +168,15 @@ void TExFindForm::CreateControls() {
 }
 
 void TExFindForm::CreateActions() {
-    const struct {
-        const char* Name;
-        const char* Caption;
-        Qt::Key Key;
-        TPage Page;
-    } commands[] = {{"EditorFind", "Find...", Qt::Key_F, FindPage},
-                    {"EditorReplace", "Replace...", Qt::Key_R, ReplacePage},
-                    {"EditorGoto", "Goto...", Qt::Key_G, GoToPage}};
-    for (const auto& c : commands) {
-        const TPage page = c.Page;
-        TAction* action = W.AddAction(QString::fromLatin1(c.Name), QString::fromLatin1(c.Caption),
-                                      QKeySequence(Qt::CTRL | c.Key), {},
-                                      [this, page] { ShowFindDialog(page); });
+    // The editor commands made them, in their menus and with their keys; they open this.
+    const std::pair<const char*, TPage> commands[] = {
+        {"EditorFind", FindPage}, {"EditorReplace", ReplacePage}, {"EditorGoto", GoToPage}};
+    for (const auto& [name, page] : commands) {
+        TAction* action = W.Action(QString::fromLatin1(name));
+        action->OnExecute = [this, page = page] { ShowFindDialog(page); };
+        action->setVisible(true);
         // The keys work while the dialog has the focus too (Ctrl+G turns to the Go to page).
         addAction(action);
-        W.AddEntry(QStringLiteral("EditorMenu"), QStringLiteral("Find"), action);
     }
 }
 

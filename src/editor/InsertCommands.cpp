@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QTextCursor>
 
 #include "core/Errors.h"
@@ -19,7 +18,6 @@
 
 TInsertCommands::TInsertCommands(TWorkbench& workbench) : W(workbench) {
     CreateActions();
-    CreateEntries();
 }
 
 TInsertCommands::~TInsertCommands() {
@@ -28,41 +26,24 @@ TInsertCommands::~TInsertCommands() {
 }
 
 void TInsertCommands::CreateActions() {
-    W.AddAction(QStringLiteral("EditorDateTime"), QStringLiteral("Date && Time..."),
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), {}, [this] { InsertDateTime(); });
-    W.AddAction(QStringLiteral("EditorChar"), QStringLiteral("Char..."),
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), {}, [this] { ShowCharTable(); });
-    // Present with its place in the menus, and no effect yet.
-    W.AddAction(QStringLiteral("EditorPattern"), QStringLiteral("Pattern..."), {}, {});
-    W.AddAction(QStringLiteral("EditorFileAtCursor"), QStringLiteral("File at cursor..."), {},
-                QStringLiteral("Insert file|Insert any file as text at the cursor position"),
-                [this] {
-                    const QString name = AskFile();
-                    if (!name.isEmpty())
-                        InsertFile(name);
-                });
-    W.AddAction(QStringLiteral("EditorLinkToFile"), QStringLiteral("Link to file:///..."),
-                QKeySequence(Qt::CTRL | Qt::Key_L), {}, [this] {
-                    const QString name = AskFile();
-                    if (!name.isEmpty())
-                        InsertLink(name);
-                });
-}
-
-void TInsertCommands::CreateEntries() {
-    auto act = [this](const char* name) { return W.Action(QString::fromLatin1(name)); };
-    QMenu* insert = W.AddSubmenu(QStringLiteral("EditorMenu"), QStringLiteral("Insert"),
-                                 QStringLiteral("Insert"), QStringLiteral("EditorInsertMenu"));
-    for (const char* name : {"EditorDateTime", "EditorChar", "EditorPattern"})
-        insert->addAction(act(name));
-    // The editor's context menu, where the window has one, holds all five.
-    if (W.Window()->findChild<QMenu*>(QStringLiteral("REPopup"))) {
-        QMenu* popup = W.AddSubmenu(QStringLiteral("REPopup"), QStringLiteral("Insert"),
-                                    QStringLiteral("&Insert"), QStringLiteral("REInsertMenu"));
-        for (const char* name : {"EditorDateTime", "EditorChar", "EditorPattern",
-                                 "EditorFileAtCursor", "EditorLinkToFile"})
-            popup->addAction(act(name));
-    }
+    // The editor commands made them, in their menus and with their keys.
+    const auto bring = [this](const char* name, std::function<void()> step) {
+        TAction* action = W.Action(QString::fromLatin1(name));
+        action->OnExecute = std::move(step);
+        action->setVisible(true);
+    };
+    bring("EditorDateTime", [this] { InsertDateTime(); });
+    bring("EditorChar", [this] { ShowCharTable(); });
+    bring("EditorFileAtCursor", [this] {
+        const QString name = AskFile();
+        if (!name.isEmpty())
+            InsertFile(name);
+    });
+    bring("EditorLinkToFile", [this] {
+        const QString name = AskFile();
+        if (!name.isEmpty())
+            InsertLink(name);
+    });
 }
 
 void TInsertCommands::InsertText(const QString& text) {

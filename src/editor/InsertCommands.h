@@ -28,7 +28,6 @@ public:
 
 private:
     void CreateActions();
-    void CreateEntries();
     // Puts text in place of the selection, the caret after it; nothing while the editor
     // takes no text.
     void InsertText(const QString& text);

@@ -29,11 +29,16 @@
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "editor/EditorCommands.h"
 #include "editor/ExFindForm.h"
 #include "editor/InsertCommands.h"
+#include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
+#include "navigator/SearchNodeForm.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
+#include "navigator/SortCommands.h"
+#include "navigator/TreeMoves.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
@@ -113,8 +118,8 @@ void TLumkoForm::CreateWidgets() {
     Panel3->setBackgroundRole(QPalette::Button);
     Panel3->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* captionLayout = new QHBoxLayout(Panel3);
-    captionLayout->setContentsMargins(4, 1, 1, 1);
-    captionLayout->setSpacing(2);
+    captionLayout->setContentsMargins(3, 1, 1, 1);
+    captionLayout->setSpacing(1);
     auto* caption = new QLabel(QStringLiteral("Navigator"), Panel3);
     caption->setObjectName(QStringLiteral("NaviCaption"));
     captionLayout->addWidget(caption);
@@ -123,7 +128,11 @@ void TLumkoForm::CreateWidgets() {
     ToolBarN->setIconSize(QSize(16, 16));
     ToolBarN->setMovable(false);
     ToolBarN->setFloatable(false);
-    ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; }"));
+    // Eight buttons share the pane with its caption: packed tight, so none falls into the
+    // overflow menu at the pane's usual width.
+    ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"
+                                           "QToolBar::separator { width: 4px; }"
+                                           "QToolButton { padding: 0px; margin: 0px; }"));
     captionLayout->addWidget(ToolBarN);
     captionLayout->addStretch(1);
     NaviHideBtn = new QToolButton(Panel3);
@@ -150,8 +159,6 @@ void TLumkoForm::CreateWidgets() {
     RE->setObjectName(QStringLiteral("RE"));
     RE->setMinimumWidth(PaneMinWidth);
     RE->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RE, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { Dispatch([&] { ShowEditorMenu(pos); }); });
     FEditor = std::make_unique<TEditorAdapter>(*RE, &Notebook.CodePage);
     FEditor->OnChange = [this] { Dispatch([this] { Notebook.REChange(); }); };
     FEditor->OnSelectionChange = [this] { Dispatch([this] { UpdatePosition(); }); };
@@ -174,6 +181,10 @@ void TLumkoForm::CreateWidgets() {
     StatusBar = new TLumkoStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     setStatusBar(StatusBar);
+
+    // The window's keys act in both panes, as the shortcuts of the whole window.
+    FActions->GiveShortcutsPriority(TV);
+    FActions->GiveShortcutsPriority(RE);
 
     // Files dropped on either pane open as if dropped on the window.
     TV->viewport()->installEventFilter(this);
@@ -245,13 +256,6 @@ void TLumkoForm::CreateMenus() {
     EditorMenu = NewMenu(QStringLiteral("&Editor"), this);
     EditorMenu->setObjectName(QStringLiteral("EditorMenu"));
     slot(EditorMenu, "Main");
-    EditorMenu->addSeparator();
-    slot(EditorMenu, "Find");
-    EditorMenu->addSeparator();
-    slot(EditorMenu, "Case");
-    slot(EditorMenu, "Insert");
-    EditorMenu->addSeparator();
-    slot(EditorMenu, "Options");
     bar->addMenu(EditorMenu);
 
     ViewMenu = NewMenu(QStringLiteral("&View"), this);
@@ -287,8 +291,13 @@ void TLumkoForm::CreateMenus() {
     slot(TVPopup, "Order");
     TVPopup->addSeparator();
     slot(TVPopup, "Find");
+    slot(TVPopup, "QSort");
     TVPopup->addSeparator();
     TVPopup->addAction(act("NaviExit"));
+
+    REPopup = NewMenu(QString(), this);
+    REPopup->setObjectName(QStringLiteral("REPopup"));
+    slot(REPopup, "Main");
 
     NCPopup = NewMenu(QString(), this);
     NCPopup->setObjectName(QStringLiteral("NCPopup"));
@@ -304,6 +313,12 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<THistoryCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSearchNodeForm>(*FWorkbench));
+    FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSortCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TEditorCommands>(*FWorkbench));
+    // After the editor commands, whose find and insertion entries they bring to life.
     FModules.push_back(std::make_unique<TExFindForm>(*FWorkbench));
     FModules.push_back(std::make_unique<TInsertCommands>(*FWorkbench));
 }
@@ -548,7 +563,12 @@ void TLumkoForm::CheckLossyInput(int position, int added) {
     const int last = RE->document()->characterCount() - 1;
     cursor.setPosition(std::min(position, last));
     cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
-    if (EncodeUtf16(cursor.selectedText().toStdU16String(), Notebook.CodePage).Ok())
+    // The selection shows line breaks as paragraph separators, which a save writes as CR LF.
+    QString text = cursor.selectedText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    if (EncodeUtf16(text.toStdU16String(), Notebook.CodePage).Ok())
         return;
     FLossyTold = true;
     ShowHint(QStringLiteral("This section now holds characters the notebook's code page cannot "
@@ -660,14 +680,4 @@ void TLumkoForm::FormDestroy() {
 void TLumkoForm::ShowContextMenu(const QPoint& globalPos) {
     UpdateActions();
     TVPopup->popup(globalPos);
-}
-
-void TLumkoForm::ShowEditorMenu(const QPoint& pos) {
-    UpdateActions();
-    QMenu* menu = RE->createStandardContextMenu();
-    menu->addSeparator();
-    menu->addAction(Action(QStringLiteral("EditorExit")));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->installEventFilter(this);
-    menu->popup(RE->viewport()->mapToGlobal(pos));
 }

@@ -59,7 +59,7 @@ struct TExFindFormTest : TFormFixture {
         F().CheckWholeWord->setChecked(wholeWord);
         Idle();
     }
-    std::string SelectedName() { return Tree().Selected()->Text(); }
+    std::string SelectedName() { return std::string(Tree().Selected()->Text()); }
 };
 
 TEST_F(TExFindFormTest, PagesLayoutsAndDefaultButtons) {
