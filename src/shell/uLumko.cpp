@@ -30,6 +30,8 @@
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
 #include "editor/EditorCommands.h"
+#include "editor/ExFindForm.h"
+#include "editor/InsertCommands.h"
 #include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
 #include "navigator/SearchNodeForm.h"
@@ -318,6 +320,9 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
     FModules.push_back(std::make_unique<TSortCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TEditorCommands>(*FWorkbench));
+    // After the editor commands, whose find and insertion entries they bring to life.
+    FModules.push_back(std::make_unique<TExFindForm>(*FWorkbench));
+    FModules.push_back(std::make_unique<TInsertCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
