@@ -59,7 +59,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         QStringList Expected;
     } cases[] = {
         {Form->FileMenu,
-         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
+         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-",
+          "Send mail...", "-", "Exit"}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
           "Expand/Collapse tree", "-", ">Order"}},
@@ -82,7 +83,7 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     for (QAction* a : Form->menuBar()->actions())
         if (a->isVisible())
             bar << a->text();
-    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&View"})) << "with Alt access keys";
+    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&View", "&?"})) << "with Alt access keys";
     // A feature that fills one makes it appear.
     Form->EditorMenu->addAction(Form->Action("EditorExit"));
     Idle();
