@@ -10,9 +10,9 @@
 // The addresses. Each is a setting (TLmkRegFile::ReadFeedbackAddress...); these are the
 // values used when it is missing or malformed. The domain is one reserved for examples, so that
 // a build nobody configured sends nothing to a stranger.
-inline constexpr const char* DefaultFeedbackAddress = "mailto:feedback@lumko.example.org";
-inline constexpr const char* DefaultWebSiteAddress = "https://lumko.example.org/";
-inline constexpr const char* DefaultContactAddress = "notes@lumko.example.org";
+inline constexpr const char* DefaultFeedbackAddress = "mailto:feedback@lumko.example";
+inline constexpr const char* DefaultWebSiteAddress = "https://lumko.example/";
+inline constexpr const char* DefaultContactAddress = "notes@lumko.example";
 
 inline constexpr const char* ProgramName = "Lumko";
 inline constexpr int ProgramVersionMajor = 1;

@@ -93,11 +93,16 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& mailAddress, const QStrin
 TAboutForm::~TAboutForm() = default;
 
 QLabel* TAboutForm::AddLabel(int left, int top, const QString& text) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->move(left, top);
-    // The addresses are settings and may be long: they end at the box's edge.
-    label->setMaximumWidth(width() - left - 4);
+    // The addresses are settings and may be long: they end before the box's edge, whole in
+    // their tooltip.
+    const int room = width() - left - 6;
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, room);
+    label->setText(shown);
+    if (shown != text)
+        label->setToolTip(text);
     label->adjustSize();
     return label;
 }

@@ -248,13 +248,19 @@ struct TInsideAboutBox {
 
 TEST_F(THelpCommandsTest, TheAboutBoxShowsTheProgramAndItsAddresses) {
     RegFile->WriteString("Main", "FeedbackAddress", "mailto:me@my.org");
+    const QString web = "https://notes.my.org/" + QString(60, 'x');
+    RegFile->WriteString("Main", "WebSiteAddress", web.toStdString());
     bool checked = false;
     TInsideAboutBox inside([&](TAboutForm& box) {
         EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
         EXPECT_EQ(box.size(), QSize(352, 290));
         EXPECT_EQ(box.Banner().deviceIndependentSize(), QSizeF(350, 70));
         EXPECT_EQ(box.LabelMAIL->text(), "me@my.org");
-        EXPECT_EQ(box.LabelHTTP->text(), DefaultWebSiteAddress);
+        // A long address ends before the box's edge and is whole in its tooltip.
+        EXPECT_TRUE(box.LabelHTTP->text().startsWith("https://notes.my.org/xx"));
+        EXPECT_TRUE(box.LabelHTTP->text().endsWith(QChar(0x2026)));
+        EXPECT_LE(box.LabelHTTP->geometry().right(), 350);
+        EXPECT_EQ(box.LabelHTTP->toolTip(), web);
         EXPECT_EQ(box.LabelMAIL->pos(), QPoint(168, 216));
         EXPECT_EQ(box.LabelMAIL->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_EQ(box.SpeedButtonOk->geometry(), QRect(301, 257, 40, 23));
@@ -296,7 +302,7 @@ TEST_F(THelpCommandsTest, TheAboutBoxShowsTheProgramAndItsAddresses) {
     EXPECT_TRUE(checked);
     EXPECT_FALSE(inside.ForcedClose) << "OK did not close the box";
     ASSERT_EQ(Desktop.Opened.size(), 2u);
-    EXPECT_EQ(Desktop.Opened[0], QUrl(DefaultWebSiteAddress));
+    EXPECT_EQ(Desktop.Opened[0], QUrl(web));
     EXPECT_EQ(Desktop.Opened[1].scheme(), "mailto");
     EXPECT_EQ(Fields(Desktop.Opened[1]).value(0).second, "Lumko");
 }
