@@ -29,9 +29,13 @@
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "editor/EditorCommands.h"
+#include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
+#include "navigator/SearchNodeForm.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
+#include "navigator/SortCommands.h"
 #include "navigator/TreeMoves.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
@@ -120,8 +124,8 @@ void TLumkoForm::CreateWidgets() {
     Panel3->setBackgroundRole(QPalette::Button);
     Panel3->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* captionLayout = new QHBoxLayout(Panel3);
-    captionLayout->setContentsMargins(4, 1, 1, 1);
-    captionLayout->setSpacing(2);
+    captionLayout->setContentsMargins(3, 1, 1, 1);
+    captionLayout->setSpacing(1);
     auto* caption = new QLabel(QStringLiteral("Navigator"), Panel3);
     caption->setObjectName(QStringLiteral("NaviCaption"));
     captionLayout->addWidget(caption);
@@ -130,7 +134,11 @@ void TLumkoForm::CreateWidgets() {
     ToolBarN->setIconSize(QSize(16, 16));
     ToolBarN->setMovable(false);
     ToolBarN->setFloatable(false);
-    ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; }"));
+    // Eight buttons share the pane with its caption: packed tight, so none falls into the
+    // overflow menu at the pane's usual width.
+    ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"
+                                           "QToolBar::separator { width: 4px; }"
+                                           "QToolButton { padding: 0px; margin: 0px; }"));
     captionLayout->addWidget(ToolBarN);
     captionLayout->addStretch(1);
     NaviHideBtn = new QToolButton(Panel3);
@@ -157,8 +165,6 @@ void TLumkoForm::CreateWidgets() {
     RE->setObjectName(QStringLiteral("RE"));
     RE->setMinimumWidth(PaneMinWidth);
     RE->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RE, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { Dispatch([&] { ShowEditorMenu(pos); }); });
     FEditor = std::make_unique<TEditorAdapter>(*RE, &Notebook.CodePage);
     FEditor->OnChange = [this] { Dispatch([this] { Notebook.REChange(); }); };
     FEditor->OnSelectionChange = [this] { Dispatch([this] { UpdatePosition(); }); };
@@ -294,8 +300,13 @@ void TLumkoForm::CreateMenus() {
     slot(TVPopup, "Order");
     TVPopup->addSeparator();
     slot(TVPopup, "Find");
+    slot(TVPopup, "QSort");
     TVPopup->addSeparator();
     TVPopup->addAction(act("NaviExit"));
+
+    REPopup = NewMenu(QString(), this);
+    REPopup->setObjectName(QStringLiteral("REPopup"));
+    slot(REPopup, "Main");
 
     NCPopup = NewMenu(QString(), this);
     NCPopup->setObjectName(QStringLiteral("NCPopup"));
@@ -311,7 +322,11 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<THistoryCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSearchNodeForm>(*FWorkbench));
     FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSortCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TEditorCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<THelpCommands>(*FWorkbench));
 }
 
@@ -555,7 +570,12 @@ void TLumkoForm::CheckLossyInput(int position, int added) {
     const int last = RE->document()->characterCount() - 1;
     cursor.setPosition(std::min(position, last));
     cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
-    if (EncodeUtf16(cursor.selectedText().toStdU16String(), Notebook.CodePage).Ok())
+    // The selection shows line breaks as paragraph separators, which a save writes as CR LF.
+    QString text = cursor.selectedText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    if (EncodeUtf16(text.toStdU16String(), Notebook.CodePage).Ok())
         return;
     FLossyTold = true;
     ShowHint(QStringLiteral("This section now holds characters the notebook's code page cannot "
@@ -667,14 +687,4 @@ void TLumkoForm::FormDestroy() {
 void TLumkoForm::ShowContextMenu(const QPoint& globalPos) {
     UpdateActions();
     TVPopup->popup(globalPos);
-}
-
-void TLumkoForm::ShowEditorMenu(const QPoint& pos) {
-    UpdateActions();
-    QMenu* menu = RE->createStandardContextMenu();
-    menu->addSeparator();
-    menu->addAction(Action(QStringLiteral("EditorExit")));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->installEventFilter(this);
-    menu->popup(RE->viewport()->mapToGlobal(pos));
 }

@@ -29,7 +29,7 @@ struct TSectionModelFixture : testing::Test {
             ASSERT_EQ(Model.NodeFromIndex(index), child);
             EXPECT_EQ(Model.IndexFromNode(child), index);
             EXPECT_EQ(Model.parent(index), parent);
-            EXPECT_EQ(index.data().toString(), QString::fromStdString(child->Text()));
+            EXPECT_EQ(index.data().toString(), QString::fromUtf8(child->Text()));
             ExpectMirrors(index);
         }
     }

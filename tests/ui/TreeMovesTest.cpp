@@ -28,7 +28,7 @@ struct TTreeMovesTest : TFormFixture {
         TTreeNode* b = t.AddRoot("B");
         t.AddChild(t.AddChild(b, "B1"), "B1a");
         t.AddRoot("C");
-        t.ForEach([](TTreeNode* n) { n->Data()->Content = "text of " + n->Text(); });
+        t.ForEach([](TTreeNode* n) { n->Data()->Content = "text of " + std::string(n->Text()); });
         nb.SaveNotebook(StdPath("sample.nib"));
         Form->OpenFile(Path("sample.nib"));
         Idle();
@@ -140,7 +140,8 @@ TEST_F(TTreeMovesTest, BothOrderMenusAndTheToolbarHoldTheCommands) {
 
     QStringList bar;
     for (QAction* a : Form->ToolBarN->actions()) {
-        if (!a->isVisible())
+        // Back and Forward come first; they are the history's.
+        if (!a->isVisible() || a->objectName().startsWith(QStringLiteral("NationHist")))
             continue;
         if (a->isSeparator()) {
             bar << QStringLiteral("-");
