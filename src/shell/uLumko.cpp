@@ -41,6 +41,7 @@
 #include "navigator/TreeMoves.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
+#include "shell/HelpCommands.h"
 #include "shell/Icons.h"
 #include "shell/LocaleFormats.h"
 #include "shell/LumkoStatusBar.h"
@@ -69,7 +70,14 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromLatin1(AppTitle));
     OpenServer = new TOpenRequestServer(this);
     connect(OpenServer, &TOpenRequestServer::openRequested, this,
-            [this](const QString& path) { WMOpenFile(path); });
+            [this](const QString& path) {
+                // The user asked from elsewhere (a file manager, say): the window comes to them.
+                if (isMinimized())
+                    showNormal();
+                raise();
+                activateWindow();
+                WMOpenFile(path);
+            });
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(thread()))
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TLumkoForm::ProcessPendingOpens);
     Notebook.AddMode = 1;
@@ -237,6 +245,9 @@ void TLumkoForm::CreateMenus() {
     FileMenu->addSeparator();
     slot(FileMenu, "Print");
     FileMenu->addSeparator();
+    slot(FileMenu, "Mail");
+    slot(FileMenu, "Info");
+    FileMenu->addSeparator();
     FileMenu->addAction(act("ExitMenu"));
     bar->addMenu(FileMenu);
 
@@ -323,6 +334,7 @@ void TLumkoForm::CreateModules() {
     // After the editor commands, whose find and insertion entries they bring to life.
     FModules.push_back(std::make_unique<TExFindForm>(*FWorkbench));
     FModules.push_back(std::make_unique<TInsertCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<THelpCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {

@@ -38,7 +38,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         QStringList Expected;
     } cases[] = {
         {Form->FileMenu,
-         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
+         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-",
+          "Send mail...", "-", "Exit"}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
           "Expand/Collapse tree", "-", "Find section...", "-", ">Order", "Sort...", "-",
@@ -62,7 +63,7 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     for (QAction* a : Form->menuBar()->actions())
         if (a->isVisible())
             bar << a->text();
-    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&Editor", "&View"}))
+    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&Editor", "&View", "&?"}))
         << "with Alt access keys";
     // A feature that fills one makes it appear.
     Form->FavoriteMenu->addAction(Form->Action("EditorExit"));
