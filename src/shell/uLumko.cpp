@@ -32,6 +32,7 @@
 #include "navigator/NaviCommands.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
+#include "printing/PrintCommands.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
@@ -295,6 +296,7 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TPrintCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
