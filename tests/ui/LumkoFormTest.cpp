@@ -59,7 +59,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         QStringList Expected;
     } cases[] = {
         {Form->FileMenu,
-         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
+         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Print...",
+          "Print Setup...", "Page Setup...", "-", "Exit"}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
           "Expand/Collapse tree"}},
