@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "core/CodePage.h"
 #include "core/Errors.h"
@@ -56,6 +57,10 @@ public:
         Printer.setOutputFileName(Target);
     }
     void Commit() {
+        // The temporary file was made private; the printout gets what any new file gets.
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(QFile::encodeName(Temp).constData(), 0666 & ~mask);
         if (std::rename(QFile::encodeName(Temp).constData(),
                         QFile::encodeName(Target).constData()) != 0)
             throw ELumkoError(FormatStr("Can not write file \"%s\".",

@@ -202,6 +202,8 @@ TPrintForm::TPrintForm(TSectionTree& tree, TCodePage codePage, TLmkRegFile* sett
     main->addWidget(ListPanel);
     // Sized to the content: showing the list grows the dialog, hiding it shrinks it back.
     main->setSizeConstraint(QLayout::SetFixedSize);
+    // Wide enough for the caption with the printer's name.
+    ParamsGroup->setMinimumWidth(std::min(400, fontMetrics().horizontalAdvance(caption)));
 
     if (Settings) {
         InfoCheckBox->setChecked(Settings->ReadPrintInfo());
