@@ -39,6 +39,7 @@
 #include "navigator/SectionTreeView.h"
 #include "navigator/SortCommands.h"
 #include "navigator/TreeMoves.h"
+#include "printing/PrintCommands.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/HelpCommands.h"
@@ -335,6 +336,7 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TExFindForm>(*FWorkbench));
     FModules.push_back(std::make_unique<TInsertCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<THelpCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TPrintCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {

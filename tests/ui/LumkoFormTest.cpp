@@ -38,8 +38,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         QStringList Expected;
     } cases[] = {
         {Form->FileMenu,
-         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-",
-          "Send mail...", "-", "Exit"}},
+         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Print...",
+          "Print Setup...", "Page Setup...", "-", "Send mail...", "-", "Exit"}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
           "Expand/Collapse tree", "-", "Find section...", "-", ">Order", "Sort...", "-",
