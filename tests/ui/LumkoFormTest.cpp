@@ -59,7 +59,10 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         QStringList Expected;
     } cases[] = {
         {Form->FileMenu,
-         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
+         {"New", "Open...", "Recent", "-", "Save", "Save As...", "-", "Export...", "Import...", "-",
+          "Info...", "-", "Exit"}},
+        {Form->FavoriteMenu, {"Add...", "Change..."}},
+        {Form->ServiceMenu, {"Options..."}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
           "Expand/Collapse tree"}},
@@ -83,7 +86,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     for (QAction* a : Form->menuBar()->actions())
         if (a->isVisible())
             bar << a->text();
-    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&View"})) << "with Alt access keys";
+    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&View", "F&avorite", "&Service"}))
+        << "with Alt access keys";
     // A feature that fills one makes it appear.
     Form->EditorMenu->addAction(Form->Action("EditorExit"));
     Idle();
@@ -109,6 +113,11 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {"NaviDelete", "F8", "Delete", ""},
         {"NaviECNode", "F4", "Expand/Collapse node", ""},
         {"NaviECTree", "Ctrl+F4", "Expand/Collapse tree", ""},
+        {"FileHistory", "", "History", "Open one of the recent files"},
+        {"FileInfo", "Ctrl+Shift+I", "File Information", "Show information of the file"},
+        {"FavoriteAdd", "Ctrl+D", "Add", "Add to favorites"},
+        {"FavoriteChange", "Ctrl+Shift+D", "Change", "Change favorites list"},
+        {"ServiceOptions", "F9", "Options", "Program options"},
     };
     for (const auto& h : hints) {
         TAction* a = Form->Action(h.Action);
