@@ -184,11 +184,13 @@ void TFChangeForm::ShowLabels(bool captions) {
     ActionFShowLabels->setChecked(captions);
     ToolBar->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     // Text under the picture needs room across, not upwards.
-    const QSize size = captions ? QSize(63, 36) : QSize(22, 23);
+    const QSize size = captions ? QSize(56, 36) : QSize(22, 23);
     for (QAction* a : ToolBar->actions())
         if (!a->isSeparator())
             if (QWidget* button = ToolBar->widgetForAction(a))
                 button->setFixedSize(size);
+    // Every button stays in sight, none behind the toolbar's overflow arrow.
+    setMinimumWidth(ToolBar->sizeHint().width() + 16);
 }
 
 void TFChangeForm::SetList(const std::vector<std::string>& list) {

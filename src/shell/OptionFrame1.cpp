@@ -35,6 +35,13 @@ static QWidget* Heading(const QString& text, QWidget* parent) {
     return row;
 }
 
+static void Indented(QVBoxLayout* layout, QWidget* widget) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(8, 0, 0, 0);
+    row->addWidget(widget);
+    layout->addLayout(row);
+}
+
 TFrame1::TFrame1(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Frame1"));
     auto* layout = new QVBoxLayout(this);
@@ -43,8 +50,7 @@ TFrame1::TFrame1(QWidget* parent) : QFrame(parent) {
     auto check = [this, layout](const char* name, const char* text) {
         auto* box = new QCheckBox(QString::fromUtf8(text), this);
         box->setObjectName(QString::fromLatin1(name));
-        box->setContentsMargins(8, 0, 0, 0);
-        layout->addWidget(box);
+        Indented(layout, box);
         return box;
     };
     layout->addWidget(Heading(QStringLiteral("Interface"), this));
@@ -60,8 +66,7 @@ TFrame1::TFrame1(QWidget* parent) : QFrame(parent) {
     auto radio = [this, layout](const char* name, const char* text) {
         auto* button = new QRadioButton(QString::fromUtf8(text), this);
         button->setObjectName(QString::fromLatin1(name));
-        button->setContentsMargins(8, 0, 0, 0);
-        layout->addWidget(button);
+        Indented(layout, button);
         return button;
     };
     LoadNewFileRadioButton = radio("LoadNewFileRadioButton", "Create new file");
