@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -20,6 +21,10 @@ template <class T> void WhenShown(std::function<void(T&)> step) {
                 modal->close();
             return;
         }
+        // Its keys need it active, as a user's dialog is.
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QCoreApplication::processEvents();
         step(*dialog);
     });
 }
