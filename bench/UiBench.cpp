@@ -1,7 +1,8 @@
 // The window's own costs, each against a baseline measured in the same run: start-up to the
 // first shown section against a bare Qt main window built the same way, opening a 100,000
 // section notebook until its first section shows against the core's load of the same file,
-// and switching between two sections of 5 MB text against the core load of their file.
+// switching between two sections of 5 MB text against the core load of their file, and the
+// information dialog on the large notebook against the core's statistics walk.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
@@ -28,9 +30,11 @@
 
 #include "core/FileIO.h"
 #include "core/Notebook.h"
+#include "core/NotebookInfo.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
 #include "settings/LmkRegFile.h"
+#include "shell/InfoForm.h"
 #include "shell/uLumko.h"
 
 extern char** environ;
@@ -247,6 +251,48 @@ void SwitchLarge(benchmark::State& state) {
     state.counters["x_core"] = total / static_cast<double>(state.iterations()) / core;
 }
 
+// The information dialog over the 100,000-section notebook, from the command until it shows,
+// and until its statistics page shows, against the core's walk that computes those figures.
+void InfoLarge(benchmark::State& state) {
+    const std::string path = MakeNotebook("large.nib", static_cast<int>(state.range(0)), 2048);
+    TLumkoForm form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    QCoreApplication::processEvents();
+    TNotebook& nb = form.Notebook;
+    double core = 0, dialog = 0, build = 0, stats = 0;
+    for (auto _ : state) {
+        auto start = TClock::now();
+        benchmark::DoNotOptimize(NotebookStats(nb.InfoList, nb.Tree()));
+        core += Seconds(start);
+        start = TClock::now();
+        {
+            TInfoForm info(nb, &form);
+            const double built = Seconds(start);
+            info.show();
+            // No polling pauses: the time is the dialog's own.
+            while (!info.windowHandle() || !info.windowHandle()->isExposed())
+                QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const double t = Seconds(start);
+            build += built;
+            dialog += t;
+            state.SetIterationTime(t);
+            info.PageControl->setCurrentIndex(3);
+            QCoreApplication::processEvents();
+            stats += Seconds(start);
+        }
+        QCoreApplication::processEvents();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["core_ms"] = core / n * 1e3;
+    state.counters["built_ms"] = build / n * 1e3;
+    state.counters["x_core"] = dialog / core;
+    state.counters["stats_ms"] = stats / n * 1e3;
+    state.counters["stats_x_core"] = stats / core;
+}
+
 } // namespace
 
 BENCHMARK(ColdStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -254,6 +300,7 @@ BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(OpenLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(InfoLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -85,10 +85,72 @@ TInfoForm::TInfoForm(TNotebook& notebook, QWidget* parent) : QDialog(parent), No
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     layout->addWidget(PageControl, 1);
+    // A page's controls are made when it is first shown: a dialog that opens on one page
+    // need not lay out and polish five.
+    for (const char* title : {"Basic", "Document", "Crypt", "Statistic", "Section"}) {
+        auto* page = new QWidget;
+        new QVBoxLayout(page);
+        PageControl->addTab(page, QString::fromLatin1(title));
+    }
 
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OkBtn = new TColorBtn(this);
+    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    OkBtn->SetKind(cbkOk);
+    // OK closes only once the values are written.
+    OkBtn->SetModalResult(mrNone);
+    connect(OkBtn, &QPushButton::clicked, this, [this] { Dispatch([this] { OkBtnClick(); }); });
+    CancelBtn = new TColorBtn(this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->SetKind(cbkCancel);
+    for (TColorBtn* b : {OkBtn, CancelBtn}) {
+        b->setMinimumSize(75, 24);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    resize(420, 440);
+
+
+    const std::string& fileName = Notebook.FileName;
+    if (!IsUnnamed(fileName))
+        FFacts = ReadFileFacts(fileName);
+    PageControl->setCurrentIndex(0);
+    EnsurePage(0);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { EnsurePage(i); });
+}
+
+QString TInfoForm::FromBytes(const std::string& bytes) const {
+    return QString::fromStdU16String(DecodeToUtf16(bytes, Notebook.CodePage));
+}
+
+void TInfoForm::EnsurePage(int index) {
+    if (index < 0 || index >= PageCount || FBuilt[index])
+        return;
+    FBuilt[index] = true;
+    switch (index) {
+    case 0:
+        BuildBasic();
+        break;
+    case 1:
+        BuildDocument();
+        break;
+    case 2:
+        BuildCrypt();
+        break;
+    case 3:
+        BuildStatistic();
+        break;
+    default:
+        BuildSection();
+        break;
+    }
+}
+
+void TInfoForm::BuildBasic() {
     // Basic.
-    auto* basic = new QWidget;
-    auto* basicLayout = new QVBoxLayout(basic);
+    QWidget* basic = PageControl->widget(0);
+    auto* basicLayout = static_cast<QVBoxLayout*>(basic->layout());
     auto* system = new QGroupBox(QStringLiteral(" System Info "), basic);
     auto* sys = new QFormLayout(system);
     FileIcon = new QLabel(system);
@@ -117,11 +179,14 @@ TInfoForm::TInfoForm(TNotebook& notebook, QWidget* parent) : QDialog(parent), No
     bi->addRow(QStringLiteral("File changed"), mdEdit);
     basicLayout->addWidget(builtIn);
     basicLayout->addStretch(1);
-    PageControl->addTab(basic, QStringLiteral("Basic"));
 
+    FillBasic();
+}
+
+void TInfoForm::BuildDocument() {
     // Document.
-    auto* document = new QWidget;
-    auto* docLayout = new QVBoxLayout(document);
+    QWidget* document = PageControl->widget(1);
+    auto* docLayout = static_cast<QVBoxLayout*>(document->layout());
     MetaGroup = new QGroupBox(QStringLiteral(" Meta data "), document);
     MetaGroup->setObjectName(QStringLiteral("MetaGroup"));
     auto* meta = new QFormLayout(MetaGroup);
@@ -156,11 +221,19 @@ TInfoForm::TInfoForm(TNotebook& notebook, QWidget* parent) : QDialog(parent), No
     xml->addRow(QString(), StandaloneCheck);
     docLayout->addWidget(XmlGroup);
     docLayout->addStretch(1);
-    PageControl->addTab(document, QStringLiteral("Document"));
 
+    FillDocument();
+    // AnyInfoChange: only what the user types counts, not what the program filled in.
+    for (QLineEdit* e : {NameEdit, AuthEdit, LocEdit, KwordsEdit})
+        connect(e, &QLineEdit::textEdited, this, [this] { InfoChanged = true; });
+    connect(DescMemo->document(), &QTextDocument::modificationChanged, this,
+            [this](bool changed) { InfoChanged = InfoChanged || changed; });
+}
+
+void TInfoForm::BuildCrypt() {
     // Crypt: nothing stores or checks a password, so none is offered.
-    auto* crypt = new QWidget;
-    auto* cryptLayout = new QVBoxLayout(crypt);
+    QWidget* crypt = PageControl->widget(2);
+    auto* cryptLayout = static_cast<QVBoxLayout*>(crypt->layout());
     auto* pass = new QGroupBox(QStringLiteral(" Password for openning file "), crypt);
     auto* pl = new QFormLayout(pass);
     PassEdit1 = EditField(pass, "PassEdit1");
@@ -179,11 +252,13 @@ TInfoForm::TInfoForm(TNotebook& notebook, QWidget* parent) : QDialog(parent), No
     pl->addRow(PassNote);
     cryptLayout->addWidget(pass);
     cryptLayout->addStretch(1);
-    PageControl->addTab(crypt, QStringLiteral("Crypt"));
 
+}
+
+void TInfoForm::BuildStatistic() {
     // Statistic.
-    auto* statistic = new QWidget;
-    auto* stLayout = new QVBoxLayout(statistic);
+    QWidget* statistic = PageControl->widget(3);
+    auto* stLayout = static_cast<QVBoxLayout*>(statistic->layout());
     auto* st = new QFormLayout;
     Edit1 = InfoField(statistic, "Edit1");
     st->addRow(QStringLiteral("File"), Edit1);
@@ -200,11 +275,14 @@ TInfoForm::TInfoForm(TNotebook& notebook, QWidget* parent) : QDialog(parent), No
     RichEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     stLayout->addWidget(RichEdit, 1);
-    PageControl->addTab(statistic, QStringLiteral("Statistic"));
 
+    FillStatistic();
+}
+
+void TInfoForm::BuildSection() {
     // Section.
-    auto* section = new QWidget;
-    auto* seLayout = new QVBoxLayout(section);
+    QWidget* section = PageControl->widget(4);
+    auto* seLayout = static_cast<QVBoxLayout*>(section->layout());
     auto* se = new QFormLayout;
     Edit5 = InfoField(section, "Edit5");
     se->addRow(QStringLiteral("Name/No."), Edit5);
@@ -214,43 +292,11 @@ TInfoForm::TInfoForm(TNotebook& notebook, QWidget* parent) : QDialog(parent), No
     se->addRow(QStringLiteral("Subitems count"), Edit7);
     seLayout->addLayout(se);
     seLayout->addStretch(1);
-    PageControl->addTab(section, QStringLiteral("Section"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OkBtn = new TColorBtn(this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->SetKind(cbkOk);
-    // OK closes only once the values are written.
-    OkBtn->SetModalResult(mrNone);
-    connect(OkBtn, &QPushButton::clicked, this, [this] { Dispatch([this] { OkBtnClick(); }); });
-    CancelBtn = new TColorBtn(this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->SetKind(cbkCancel);
-    for (TColorBtn* b : {OkBtn, CancelBtn}) {
-        b->setMinimumSize(75, 24);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    resize(420, 440);
-
-    FormCreate();
-    FormShow();
-    // AnyInfoChange: only what the user types counts, not what the program filled in.
-    for (QLineEdit* e : {NameEdit, AuthEdit, LocEdit, KwordsEdit})
-        connect(e, &QLineEdit::textEdited, this, [this] { InfoChanged = true; });
-    connect(DescMemo->document(), &QTextDocument::modificationChanged, this,
-            [this](bool changed) { InfoChanged = InfoChanged || changed; });
+    FillSection();
 }
 
-QString TInfoForm::FromBytes(const std::string& bytes) const {
-    return QString::fromStdU16String(DecodeToUtf16(bytes, Notebook.CodePage));
-}
-
-void TInfoForm::FormCreate() {
-    PageControl->setCurrentIndex(0);
-    SetEditsMaxLength(MetaGroup, MetaLength);
-    SetEditsMaxLength(XmlGroup, MetaLength);
+void TInfoForm::FillBasic() {
     for (QLineEdit* e : {PathEdit, SizeEdit, CreationTimeEdit, LastWriteTimeEdit, LastAccessTimeEdit})
         e->setText(NotAvailable);
     const TInfoList& info = Notebook.InfoList;
@@ -260,6 +306,29 @@ void TInfoForm::FormCreate() {
     };
     crEdit->setText(stamp("flCreate"));
     mdEdit->setText(stamp("flWrite"));
+    if (!FFacts)
+        return;
+    const QLocale locale;
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(Notebook.FileName)));
+    FileNameEdit->setText(file.fileName());
+    PathEdit->setText(file.absolutePath() + u'/');
+    SizeEdit->setText(locale.toString(static_cast<double>(FFacts->Size) / 1024.0, 'f', 2) +
+                      QStringLiteral(" KBytes"));
+    auto time = [&](QLineEdit* e, const auto& t) {
+        const std::optional<TDateTime> dt = t ? FileTimeToDateTime(*t) : std::nullopt;
+        e->setText(dt ? QString::fromStdString(DateTimeToStr(*dt, Notebook.FormatSettings))
+                      : NotAvailable);
+    };
+    time(CreationTimeEdit, FFacts->Created);
+    time(LastWriteTimeEdit, FFacts->Written);
+    time(LastAccessTimeEdit, FFacts->Accessed);
+    AttrEdit->setText(QString::fromStdString(AttributeLetters(*FFacts)));
+}
+
+void TInfoForm::FillDocument() {
+    SetEditsMaxLength(MetaGroup, MetaLength);
+    SetEditsMaxLength(XmlGroup, MetaLength);
+    const TInfoList& info = Notebook.InfoList;
     // A value longer than the box is shown whole; only what the user edits is limited.
     auto fill = [&](QLineEdit* e, const char* key) {
         const QString v = FromBytes(info.Value(key));
@@ -276,32 +345,23 @@ void TInfoForm::FormCreate() {
     XVerEdit->setText(QStringLiteral("1.0"));
 }
 
-void TInfoForm::FormShow() {
-    const QLocale locale;
-    const std::string& fileName = Notebook.FileName;
-    QString quoted = QFile::decodeName(QByteArray::fromStdString(fileName));
-    Edit1->setText(u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"');
-    if (const auto facts = IsUnnamed(fileName) ? std::nullopt : ReadFileFacts(fileName)) {
-        const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(fileName)));
-        FileNameEdit->setText(file.fileName());
-        PathEdit->setText(file.absolutePath() + u'/');
-        SizeEdit->setText(locale.toString(static_cast<double>(facts->Size) / 1024.0, 'f', 2) +
-                          QStringLiteral(" KBytes"));
-        auto time = [&](QLineEdit* e, const auto& t) {
-            const std::optional<TDateTime> dt = t ? FileTimeToDateTime(*t) : std::nullopt;
-            e->setText(dt ? QString::fromStdString(DateTimeToStr(*dt, Notebook.FormatSettings))
-                          : NotAvailable);
-        };
-        time(CreationTimeEdit, facts->Created);
-        time(LastWriteTimeEdit, facts->Written);
-        time(LastAccessTimeEdit, facts->Accessed);
-        AttrEdit->setText(QString::fromStdString(AttributeLetters(*facts)));
-    }
+void TInfoForm::FillStatistic() {
+    // A walk over the whole tree: done when the figures are first looked at, so that a large
+    // notebook's dialog opens at once.
     const TNotebookStats stats = NotebookStats(Notebook.InfoList, Notebook.Tree());
-    Edit2->setText(locale.toString(static_cast<qlonglong>(stats.EstimatedSize)) +
+    QString quoted = QFile::decodeName(QByteArray::fromStdString(Notebook.FileName));
+    Edit1->setText(u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"');
+    Edit2->setText(QLocale().toString(static_cast<qlonglong>(stats.EstimatedSize)) +
                    QStringLiteral(" bytes"));
     Edit3->setText(QString::number(stats.MaxLevel));
     Edit4->setText(QString::number(stats.Count));
+    QString levels = QString::fromStdString(LevelCountsText(stats));
+    levels.chop(1); // no empty line after the last level
+    RichEdit->setPlainText(levels);
+    RichEdit->moveCursor(QTextCursor::Start);
+}
+
+void TInfoForm::FillSection() {
     if (const TTreeNode* node = Notebook.Tree().Selected()) {
         Edit5->setText(QStringLiteral("\"%1\" / %2")
                            .arg(CutShown(FromBytes(node->Text())))
@@ -310,13 +370,14 @@ void TInfoForm::FormShow() {
         Edit6->setText(QStringLiteral("%1 bytes").arg(static_cast<qulonglong>(size)));
         Edit7->setText(QString::number(node->Count()));
     }
-    QString levels = QString::fromStdString(LevelCountsText(stats));
-    levels.chop(1); // no empty line after the last level
-    RichEdit->setPlainText(levels);
-    RichEdit->moveCursor(QTextCursor::Start);
 }
 
 void TInfoForm::OkBtnClick() {
+    // A page never shown holds no edits.
+    if (!FBuilt[1]) {
+        accept();
+        return;
+    }
     // Only the fields the user edited are written: a value the dialog could not show as it
     // is (longer than a box, on several lines) stays as it was.
     struct TField {

@@ -1,10 +1,14 @@
 // The information dialog: what the file system knows of the notebook's file, the header's
 // time stamps, the editable meta data, the statistics of the tree and the selected section.
-// Created for one use over a notebook that must outlive it and does not change while it is up.
+// Created for one use over a notebook that must outlive it and does not change while it is up;
+// the file's facts are gathered when it is made, the tree's statistics when their page shows.
 #pragma once
 
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <optional>
+
+#include "core/NotebookInfo.h"
 
 class QCheckBox;
 class QComboBox;
@@ -60,12 +64,26 @@ public:
     TColorBtn* OkBtn = nullptr;
     TColorBtn* CancelBtn = nullptr;
 
+    // Makes the controls of page index (0 Basic ... 4 Section) and fills them, once; the
+    // pages' fields are nullptr until then. Showing a page does it.
+    void EnsurePage(int index);
+
 private:
-    void FormCreate();
-    void FormShow();
+    void BuildBasic();
+    void BuildDocument();
+    void BuildCrypt();
+    void BuildStatistic();
+    void BuildSection();
+    void FillBasic();
+    void FillDocument();
+    void FillStatistic();
+    void FillSection();
     QString FromBytes(const std::string& bytes) const;
 
+    static constexpr int PageCount = 5;
     TNotebook& Notebook;
+    std::optional<TFileFacts> FFacts;
+    bool FBuilt[PageCount] = {};
 };
 
 // Every single-line edit box directly inside group takes at most n characters.

@@ -59,6 +59,7 @@ TEST_F(TInfoFormTest, ANewNotebookHasNoFileFactsAndCountsItsTree) {
         EXPECT_EQ(f.AttrEdit->text(), QString());
         EXPECT_TRUE(f.PathEdit->isReadOnly());
         EXPECT_FALSE(f.PathEdit->hasFrame());
+        f.PageControl->setCurrentIndex(3);
         EXPECT_EQ(f.Edit1->text(), QStringLiteral("\"(No Name)\""));
         EXPECT_EQ(f.Edit3->text(), QStringLiteral("1"));
         EXPECT_EQ(f.Edit4->text(), QStringLiteral("3"));
@@ -66,9 +67,12 @@ TEST_F(TInfoFormTest, ANewNotebookHasNoFileFactsAndCountsItsTree) {
         EXPECT_EQ(f.RichEdit->toPlainText(), "Level 0\t" + dots + " 2\nLevel 1\t" + dots + " 1");
         EXPECT_TRUE(f.RichEdit->isReadOnly());
         EXPECT_EQ(f.RichEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
+        f.PageControl->setCurrentIndex(4);
         EXPECT_EQ(f.Edit5->text(), QStringLiteral("\"C\" / 2"));
         EXPECT_EQ(f.Edit6->text(), QStringLiteral("12 bytes"));
         EXPECT_EQ(f.Edit7->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.XVerEdit, nullptr) << "made when its page shows";
+        f.PageControl->setCurrentIndex(1);
         EXPECT_EQ(f.XVerEdit->text(), QStringLiteral("1.0"));
         EXPECT_EQ(f.XMLEncodingComboBox->currentIndex(), -1);
         EXPECT_EQ(f.XMLEncodingComboBox->count(), 5);
@@ -95,12 +99,14 @@ TEST_F(TInfoFormTest, ASavedFileShowsItsFactsAndTheEstimateIsItsSize) {
         EXPECT_NE(f.LastWriteTimeEdit->text(), QStringLiteral("(not available)"));
         EXPECT_NE(f.LastAccessTimeEdit->text(), QStringLiteral("(not available)"));
         EXPECT_EQ(f.AttrEdit->text(), QString());
+        f.PageControl->setCurrentIndex(3);
         EXPECT_EQ(f.Edit1->text(), "\"" + Path("first.nib") + "\"");
         f.CancelBtn->click();
     });
     // A Save As of a named notebook to another file does not stamp: the estimate is its size.
     SaveAs("second.nib");
     ShowInfo([&](TInfoForm& f) {
+        f.PageControl->setCurrentIndex(3);
         EXPECT_EQ(f.Edit2->text(),
                   QLocale().toString(QFileInfo(Path("second.nib")).size()) + " bytes");
         f.CancelBtn->click();
@@ -110,10 +116,10 @@ TEST_F(TInfoFormTest, ASavedFileShowsItsFactsAndTheEstimateIsItsSize) {
 TEST_F(TInfoFormTest, EditedMetaDataIsStoredOnOneLine) {
     Notebook().InfoList.SetValue("Author", "kept");
     ShowInfo([this](TInfoForm& f) {
+        f.PageControl->setCurrentIndex(1);
         EXPECT_EQ(f.AuthEdit->text(), QStringLiteral("kept"));
         for (QLineEdit* e : {f.NameEdit, f.AuthEdit, f.LocEdit, f.KwordsEdit, f.XVerEdit})
             EXPECT_EQ(e->maxLength(), 50) << e->objectName().toStdString();
-        f.PageControl->setCurrentIndex(1);
         f.NameEdit->setFocus();
         Type(QStringLiteral("Diary"));
         // Line breaks pasted into the description become blanks, as shown, so stored.
@@ -138,6 +144,7 @@ TEST_F(TInfoFormTest, EditedMetaDataIsStoredOnOneLine) {
     // Clearing the name removes the key; the caption is the program's name again.
     Notebook().SetModified(false);
     ShowInfo([](TInfoForm& f) {
+        f.PageControl->setCurrentIndex(1);
         f.NameEdit->selectAll();
         QTest::keyClick(f.NameEdit, Qt::Key_Delete);
         f.OkBtn->click();
@@ -148,6 +155,7 @@ TEST_F(TInfoFormTest, EditedMetaDataIsStoredOnOneLine) {
 
     // Cancel stores nothing.
     ShowInfo([](TInfoForm& f) {
+        f.PageControl->setCurrentIndex(1);
         f.AuthEdit->setFocus();
         QTest::keyClicks(f.AuthEdit, "xyz");
         f.CancelBtn->click();
@@ -159,6 +167,7 @@ TEST_F(TInfoFormTest, ValuesTheDialogCannotTakeStayAsTheyWere) {
     const std::string longName(80, 'n');
     Notebook().InfoList.SetValue("Name", longName);
     ShowInfo([](TInfoForm& f) {
+        f.PageControl->setCurrentIndex(1);
         EXPECT_EQ(f.NameEdit->text().size(), 80) << "shown whole";
         f.LocEdit->setFocus();
         QTest::keyClicks(f.LocEdit, "Kyiv");
@@ -170,6 +179,7 @@ TEST_F(TInfoFormTest, ValuesTheDialogCannotTakeStayAsTheyWere) {
     // A character the code page cannot hold is refused; the dialog stays up.
     Questions.Buttons = {IDOK};
     ShowInfo([this](TInfoForm& f) {
+        f.PageControl->setCurrentIndex(1);
         f.KwordsEdit->setFocus();
         Type(QString::fromUtf8("\xE4\xB8\xAD"));
         f.OkBtn->click();
@@ -186,13 +196,13 @@ TEST_F(TInfoFormTest, CryptTabOffersNoPassword) {
     Notebook().InfoList.SetValue("GoodNight", "secret");
     Notebook().SetModified(false);
     ShowInfo([](TInfoForm& f) {
+        f.PageControl->setCurrentIndex(2);
         for (QLineEdit* e : {f.PassEdit1, f.PassEdit2}) {
             EXPECT_FALSE(e->isEnabled());
             EXPECT_EQ(e->text(), QString()) << "the stored value is never shown";
             EXPECT_EQ(e->echoMode(), QLineEdit::Password);
         }
         EXPECT_TRUE(f.PassNote->text().contains(QStringLiteral("not supported")));
-        f.PageControl->setCurrentIndex(2);
         QTest::keyClicks(f.PassEdit1, "typed");
         EXPECT_EQ(f.PassEdit1->text(), QString());
         f.OkBtn->click();
