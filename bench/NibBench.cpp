@@ -1,24 +1,26 @@
 // Load and save of whole notebooks, measured against a plain read or write of the same bytes
-// in the same run, and the peak memory of a load and a save in a fresh process. Generated
-// files live in a temporary folder under $TMPDIR that is removed at exit.
+// in the same run, the peak memory of a load and a save in a fresh process, and the memory a
+// loaded section costs. Generated files live in a temporary folder under $TMPDIR that is
+// removed at exit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#if defined(__GLIBC__)
 #include <malloc.h>
-#endif
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,12 +38,43 @@ static constexpr size_t TextSize = 2048;
 
 using TClock = std::chrono::steady_clock;
 
+// Every allocation of the process, counted by the size the allocator really hands out, so
+// that a benchmark can report the peak of an operation and not only what stays afterwards.
+static size_t GLiveBytes = 0, GPeakBytes = 0;
+
+static void* CountedAlloc(size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    GLiveBytes += malloc_usable_size(p);
+    GPeakBytes = std::max(GPeakBytes, GLiveBytes);
+    return p;
+}
+
+static void CountedFree(void* p) noexcept {
+    if (!p)
+        return;
+    GLiveBytes -= malloc_usable_size(p);
+    std::free(p);
+}
+
+void* operator new(size_t n) { return CountedAlloc(n); }
+void* operator new[](size_t n) { return CountedAlloc(n); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
+
+// Bytes in use in the heap, headers and rounding included, as the allocator counts them.
+static double HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 // Hands freed memory back to the system, so that the operation measured next and its plain
 // counterpart both start from cold pages instead of whichever the allocator kept from before.
 static void ColdHeap() {
-#if defined(__GLIBC__)
     malloc_trim(0);
-#endif
 }
 
 static double Seconds(TClock::time_point from, TClock::time_point to) {
@@ -320,6 +353,52 @@ static void BM_PeakMemory(benchmark::State& state) {
     state.counters["save_peak_x"] = save.second / bytes;
 }
 
+// A valid file of count sections without names or text: the smallest file per section, so
+// that what a section costs in memory shows against the fewest bytes of its own.
+static std::string EmptySectionsImage(size_t count) {
+    std::string image("NIB\x01", 4);
+    image.append(4, '\0'); // no header
+    const auto length = static_cast<uint32_t>(count);
+    for (int shift = 0; shift < 32; shift += 8)
+        image += static_cast<char>(length >> shift & 0xFF);
+    image.append(count, '\n');
+    image.append(count * 4, '\0');
+    return image;
+}
+
+// What a loaded notebook keeps per section (steady) and the most it held during the load
+// (peak), both in bytes per section, the file's own bytes not counted.
+static void BM_SectionMemory(benchmark::State& state) {
+    const auto count = static_cast<size_t>(state.range(0));
+    const std::string path = (Dir().Path / ("empty-" + std::to_string(count) + ".nib")).string();
+    WriteFileAtomic(path, EmptySectionsImage(count));
+    double steady = 0, peak = 0;
+    for (auto _ : state) {
+        ColdHeap();
+        auto notebook = std::make_unique<TNotebook>();
+        const double before = HeapInUse();
+        const size_t liveBefore = GLiveBytes;
+        GPeakBytes = GLiveBytes;
+        const auto start = TClock::now();
+        notebook->LoadNotebook(path);
+        state.SetIterationTime(Seconds(start, TClock::now()));
+        steady = HeapInUse() - before;
+        peak = static_cast<double>(GPeakBytes - liveBefore);
+        if (notebook->Tree().Count() != static_cast<int>(count)) {
+            state.SkipWithError("the notebook did not load whole");
+            break;
+        }
+    }
+    unlink(path.c_str());
+    const auto n = static_cast<double>(count);
+    state.counters["file_MB"] = static_cast<double>(9 + 5 * count) / 1e6;
+    state.counters["steady_MB"] = steady / 1e6;
+    state.counters["bytes_per_section"] = steady / n;
+    state.counters["peak_bytes_per_section"] = peak / n;
+}
+
+BENCHMARK(BM_SectionMemory)->Arg(1000000)->Arg(8000000)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(1.0)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->UseManualTime()->MinTime(1.0)->Unit(

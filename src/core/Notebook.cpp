@@ -44,6 +44,73 @@ void TNotebook::ClearHistory() {
     ForwardList.clear();
 }
 
+void TNotebook::SelectFrom(const TSelectFn& select, TTreeNode* node) {
+    if (select)
+        select(node);
+    else
+        FTree.Select(node);
+}
+
+void TNotebook::GoBack(const TSelectFn& select) {
+    if (!CanGoBack())
+        return;
+    struct TGoingBack {
+        explicit TGoingBack(bool& flag) : Flag(flag) { Flag = true; }
+        ~TGoingBack() { Flag = false; }
+        bool& Flag;
+    } going(GoingBack);
+    ForwardList.push_front(BackList.front());
+    BackList.pop_front();
+    SelectFrom(select, BackList.front());
+}
+
+void TNotebook::GoForward(const TSelectFn& select) {
+    if (!CanGoForward())
+        return;
+    TTreeNode* target = ForwardList.front();
+    ForwardList.pop_front();
+    SelectFrom(select, target);
+}
+
+void TNotebook::GoBackTo(size_t item, const TSelectFn& select) {
+    if (item + 1 >= BackList.size())
+        return;
+    for (size_t i = 0; i <= item; ++i) {
+        ForwardList.push_front(BackList.front());
+        BackList.pop_front();
+    }
+    TTreeNode* target = BackList.front();
+    BackList.pop_front();
+    SelectFrom(select, target);
+}
+
+void TNotebook::GoForwardTo(size_t item, const TSelectFn& select) {
+    if (item >= ForwardList.size())
+        return;
+    for (size_t i = 0; i < item; ++i) {
+        BackList.push_front(ForwardList.front());
+        ForwardList.pop_front();
+    }
+    // Passing over sections is no visit, but it may not grow the list beyond its bound.
+    while (BackList.size() > MaxBackList)
+        BackList.pop_back();
+    TTreeNode* target = ForwardList.front();
+    ForwardList.pop_front();
+    SelectFrom(select, target);
+}
+
+std::vector<TTreeNode*> TNotebook::BackMenuSections() const {
+    std::vector<TTreeNode*> out;
+    for (size_t n = 1; n <= MaxBackMenu && n < BackList.size(); ++n)
+        out.push_back(BackList[n]);
+    return out;
+}
+
+std::vector<TTreeNode*> TNotebook::ForwardMenuSections() const {
+    const size_t count = std::min(ForwardList.size(), MaxForwardMenu);
+    return {ForwardList.begin(), ForwardList.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
 void TNotebook::TVAddition(TTreeNode* node) {
     TSection::Create(FTree, node, (AddMode & 1) != 0, (AddMode & 2) != 0);
     node->SelectedIndex = 1;
@@ -59,7 +126,6 @@ void TNotebook::TVDeletion(TTreeNode* node) {
         Editor->Clear();
         Editor->SetChangeNotify(notify);
     }
-    node->TakeData().reset();
     if (Loading)
         return;
     SetModified(true);

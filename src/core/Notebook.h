@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/CodePage.h"
 #include "core/DateTime.h"
@@ -31,6 +32,8 @@ public:
 
 inline constexpr const char* NoName = "(No Name)";
 inline constexpr size_t MaxBackList = 20;
+inline constexpr size_t MaxBackMenu = 10;
+inline constexpr size_t MaxForwardMenu = 11;
 
 class TNotebook : public TTreeEvents {
 public:
@@ -59,6 +62,23 @@ public:
     void RecordVisit(TTreeNode* node);
     void ForgetSection(TTreeNode* node);
     void ClearHistory();
+    // The history walks. select makes a section the selected one as the user would (through
+    // the window, which may do more than the tree); without it the tree selects directly.
+    using TSelectFn = std::function<void(TTreeNode*)>;
+    bool CanGoBack() const { return BackList.size() > 1; }
+    bool CanGoForward() const { return !ForwardList.empty(); }
+    // Back to BackList entry 1; the section left waits at the front of ForwardList.
+    void GoBack(const TSelectFn& select = {});
+    // Forward to ForwardList entry 0, recorded as a visit.
+    void GoForward(const TSelectFn& select = {});
+    // Item k of the Back menu (BackList entry k + 1), passing over the k + 1 newer ones,
+    // which wait in ForwardList in their visiting order.
+    void GoBackTo(size_t item, const TSelectFn& select = {});
+    // Item k of the Forward menu (ForwardList entry k), passing over the k before it.
+    void GoForwardTo(size_t item, const TSelectFn& select = {});
+    // What the two drop-down menus list, first item first.
+    std::vector<TTreeNode*> BackMenuSections() const;
+    std::vector<TTreeNode*> ForwardMenuSections() const;
 
     // Tree events.
     void TVAddition(TTreeNode* node) override;
@@ -98,6 +118,7 @@ public:
     void StoreEditor();
 
 private:
+    void SelectFrom(const TSelectFn& select, TTreeNode* node);
     void StampHeader(const std::string& fileName);
     // Replaces tree and header; item(i, level, name, content) fills in section i.
     template <class F> void Replace(std::string_view header, size_t count, F item);

@@ -13,7 +13,7 @@
 namespace {
 
 // The byte length of a node's outline line as BuildOutline writes it, without building it.
-int64_t OutlineLineSize(const std::string& name, int level) {
+int64_t OutlineLineSize(std::string_view name, int level) {
     size_t size = 0;
     bool leading = true;
     for (size_t i = 0; i < name.size(); ++i) {

@@ -11,8 +11,8 @@
 inline std::string SectionPath(const TTreeNode* node) {
     if (!node)
         return {};
-    std::string path = node->Text();
+    std::string path(node->Text());
     for (const TTreeNode* p = node->Parent(); p; p = p->Parent())
-        path = p->Text() + '\\' + path;
+        path = std::string(p->Text()) + '\\' + path;
     return path;
 }

@@ -1,22 +1,61 @@
 #include "core/SectionTree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "core/Errors.h"
 #include "core/uSection.h"
 
-TTreeNode::TTreeNode(std::string text) : FText(std::move(text)) {}
+void TNodeText::Release() noexcept {
+    if (FBytes[Inline] != OnHeap)
+        return;
+    char* data = nullptr;
+    std::memcpy(&data, FBytes, sizeof data);
+    delete[] data;
+    FBytes[Inline] = 0;
+}
 
-// Iterative, so that a notebook nested thousands of levels deep cannot exhaust the stack.
-TTreeNode::~TTreeNode() {
-    std::vector<std::unique_ptr<TTreeNode>> pending = std::move(FChildren);
-    while (!pending.empty()) {
-        std::unique_ptr<TTreeNode> node = std::move(pending.back());
-        pending.pop_back();
-        for (auto& child : node->FChildren)
-            pending.push_back(std::move(child));
-        node->FChildren.clear();
+void TNodeText::Assign(std::string_view text) {
+    // Built aside first: text may be this very name, and a failed allocation keeps the old one.
+    unsigned char next[sizeof FBytes] = {};
+    if (text.size() <= Inline) {
+        std::memcpy(next, text.data(), text.size());
+        next[Inline] = static_cast<unsigned char>(text.size());
+    } else {
+        if (text.size() > std::numeric_limits<uint32_t>::max())
+            throw ERangeError();
+        char* data = new char[text.size()];
+        std::memcpy(data, text.data(), text.size());
+        const auto size = static_cast<uint32_t>(text.size());
+        std::memcpy(next, &data, sizeof data);
+        std::memcpy(next + sizeof data, &size, sizeof size);
+        next[Inline] = OnHeap;
     }
+    Release();
+    std::memcpy(FBytes, next, sizeof FBytes);
+}
+
+std::string_view TNodeText::View() const noexcept {
+    if (FBytes[Inline] != OnHeap)
+        return {reinterpret_cast<const char*>(FBytes), FBytes[Inline]};
+    const char* data = nullptr;
+    uint32_t size = 0;
+    std::memcpy(&data, FBytes, sizeof data);
+    std::memcpy(&size, FBytes + sizeof data, sizeof size);
+    return {data, size};
+}
+
+TTreeNode* TTreeNode::Child(int i) const {
+    if (!FLast || i < 0 || i > FLast->Index())
+        return nullptr;
+    if (i == FLast->Index())
+        return FLast;
+    TTreeNode* n = FLast->RingNext();
+    while (n->Index() < i)
+        n = n->RingNext();
+    return n;
 }
 
 int TTreeNode::Level() const {
@@ -26,22 +65,18 @@ int TTreeNode::Level() const {
     return level;
 }
 
-TTreeNode* TTreeNode::GetNextSibling() const {
-    const auto& list = FParent ? FParent->FChildren : FTree->FRoots;
-    const size_t next = static_cast<size_t>(FIndex) + 1;
-    return next < list.size() ? list[next].get() : nullptr;
-}
-
 TTreeNode* TTreeNode::GetPrevSibling() const {
     if (FIndex == 0)
         return nullptr;
-    const auto& list = FParent ? FParent->FChildren : FTree->FRoots;
-    return list[static_cast<size_t>(FIndex) - 1].get();
+    TTreeNode* n = RingNext();
+    while (n->RingNext() != this)
+        n = n->RingNext();
+    return n;
 }
 
 TTreeNode* TTreeNode::GetNext() const {
-    if (!FChildren.empty())
-        return FChildren.front().get();
+    if (FLast)
+        return FLast->RingNext();
     for (const TTreeNode* n = this; n; n = n->FParent)
         if (TTreeNode* sibling = n->GetNextSibling())
             return sibling;
@@ -55,22 +90,13 @@ bool TTreeNode::Contains(const TTreeNode* node) const {
     return false;
 }
 
-void TTreeNode::SetData(std::unique_ptr<TSection> data) {
-    FData = std::move(data);
-}
-
-std::unique_ptr<TSection> TTreeNode::TakeData() {
-    return std::move(FData);
-}
-
 TSectionTree::TSectionTree() = default;
 
 TSectionTree::~TSectionTree() {
     // The tree goes away with its owner: no events, the sections die with their nodes.
     FEvents = nullptr;
     FObservers.clear();
-    TTreeNode holder("");
-    holder.FChildren = std::move(FRoots);
+    FreeAll();
 }
 
 void TSectionTree::AddObserver(TTreeObserver* observer) {
@@ -91,23 +117,121 @@ void TSectionTree::InvalidateCache() const {
     FCacheIndex = -1;
 }
 
-void TSectionTree::Renumber(TChildren& list, size_t from) {
-    for (size_t i = from; i < list.size(); ++i)
-        list[i]->FIndex = static_cast<int>(i);
+TTreeNode* TSectionTree::ChildAt(const TTreeNode* parent, int row) const {
+    const TTreeNode* last = parent ? parent->FLast : FLastRoot;
+    if (!last || row < 0 || row > last->Index())
+        return nullptr;
+    if (row == last->Index())
+        return const_cast<TTreeNode*>(last);
+    TTreeNode* n = last->RingNext();
+    if (FChildHint && FChildHint->FParent == parent && FChildHint->Index() <= row)
+        n = FChildHint;
+    while (n->Index() < row)
+        n = n->RingNext();
+    FChildHint = n;
+    return n;
 }
 
-TTreeNode* TSectionTree::InsertNode(TTreeNode* parent, int row, std::string text) {
-    TChildren& list = SiblingsOf(parent);
-    row = std::clamp(row, 0, static_cast<int>(list.size()));
+void TSectionTree::Link(TTreeNode* node, TTreeNode* parent, int row) {
+    TTreeNode*& last = LastOf(parent);
+    node->FParent = parent;
+    if (!last) {
+        node->FNext = reinterpret_cast<uintptr_t>(node) | TTreeNode::LastMark;
+        node->FIndex = 0;
+        last = node;
+        return;
+    }
+    const int count = last->Index() + 1;
+    if (row >= count) {
+        node->FNext = last->FNext;
+        last->FNext = reinterpret_cast<uintptr_t>(node);
+        node->FIndex = static_cast<uint32_t>(count);
+        last = node;
+        return;
+    }
+    if (row <= 0) {
+        node->FNext = reinterpret_cast<uintptr_t>(last->RingNext());
+        last->FNext = reinterpret_cast<uintptr_t>(node) | TTreeNode::LastMark;
+        row = 0;
+    } else {
+        TTreeNode* prev = ChildAt(parent, row - 1);
+        node->FNext = prev->FNext;
+        prev->FNext = reinterpret_cast<uintptr_t>(node);
+    }
+    for (TTreeNode* n = node; n; n = n->GetNextSibling())
+        n->FIndex = static_cast<uint32_t>(row++);
+}
+
+void TSectionTree::Unlink(TTreeNode* node) {
+    if (FChildHint == node)
+        FChildHint = nullptr;
+    TTreeNode*& last = LastOf(node->FParent);
+    const int row = node->Index();
+    TTreeNode* prev = row > 0 ? ChildAt(node->FParent, row - 1) : nullptr;
+    TTreeNode* next = node->GetNextSibling();
+    if (node == last) {
+        if (prev)
+            prev->FNext = node->FNext;
+        last = prev;
+    } else if (prev) {
+        prev->FNext = node->FNext;
+    } else {
+        last->FNext = reinterpret_cast<uintptr_t>(next) | TTreeNode::LastMark;
+    }
+    int index = row;
+    for (TTreeNode* n = next; n; n = n->GetNextSibling())
+        n->FIndex = static_cast<uint32_t>(index++);
+    node->FParent = nullptr;
+    node->FNext = 0;
+}
+
+// Leaves first: always the first child of the node above, so each one comes off in one step.
+void TSectionTree::Free(TTreeNode* top) {
+    TTreeNode* n = top;
+    while (n) {
+        if (n->FLast) {
+            n = n->FLast->RingNext();
+            continue;
+        }
+        TTreeNode* up = n == top ? nullptr : n->FParent;
+        if (up) {
+            if (up->FLast == n)
+                up->FLast = nullptr;
+            else
+                up->FLast->FNext = n->FNext | TTreeNode::LastMark;
+        }
+        delete n;
+        n = up;
+    }
+}
+
+void TSectionTree::FreeAll() {
+    while (FLastRoot) {
+        TTreeNode* first = FLastRoot->RingNext();
+        if (first == FLastRoot)
+            FLastRoot = nullptr;
+        else
+            FLastRoot->FNext = first->FNext | TTreeNode::LastMark;
+        first->FParent = nullptr;
+        Free(first);
+    }
+    FChildHint = nullptr;
+}
+
+TTreeNode* TSectionTree::InsertNode(TTreeNode* parent, int row, std::string_view text) {
+    const int count = parent ? parent->Count() : RootCount();
+    row = std::clamp(row, 0, count);
     const bool notify = !Resetting();
+    auto* node = new TTreeNode(parent);
+    try {
+        node->FText.Assign(text);
+    } catch (...) {
+        delete node;
+        throw;
+    }
     if (notify)
         Notify([&](TTreeObserver* o) { o->BeginInsert(parent, row, row); });
-    auto owned = std::make_unique<TTreeNode>(std::move(text));
-    TTreeNode* node = owned.get();
-    node->FTree = this;
-    node->FParent = parent;
-    list.insert(list.begin() + row, std::move(owned));
-    Renumber(list, static_cast<size_t>(row));
+    Link(node, parent, row);
     ++FCount;
     InvalidateCache();
     if (notify)
@@ -117,27 +241,27 @@ TTreeNode* TSectionTree::InsertNode(TTreeNode* parent, int row, std::string text
     return node;
 }
 
-TTreeNode* TSectionTree::AddRoot(std::string text) {
-    return InsertNode(nullptr, RootCount(), std::move(text));
+TTreeNode* TSectionTree::AddRoot(std::string_view text) {
+    return InsertNode(nullptr, RootCount(), text);
 }
 
-TTreeNode* TSectionTree::Add(TTreeNode* sibling, std::string text) {
+TTreeNode* TSectionTree::Add(TTreeNode* sibling, std::string_view text) {
     TTreeNode* parent = sibling ? sibling->Parent() : nullptr;
-    return InsertNode(parent, static_cast<int>(SiblingsOf(parent).size()), std::move(text));
+    return InsertNode(parent, parent ? parent->Count() : RootCount(), text);
 }
 
-TTreeNode* TSectionTree::Insert(TTreeNode* before, std::string text) {
+TTreeNode* TSectionTree::Insert(TTreeNode* before, std::string_view text) {
     if (!before)
-        return AddRoot(std::move(text));
-    return InsertNode(before->Parent(), before->Index(), std::move(text));
+        return AddRoot(text);
+    return InsertNode(before->Parent(), before->Index(), text);
 }
 
-TTreeNode* TSectionTree::AddChild(TTreeNode* parent, std::string text) {
-    return InsertNode(parent, static_cast<int>(SiblingsOf(parent).size()), std::move(text));
+TTreeNode* TSectionTree::AddChild(TTreeNode* parent, std::string_view text) {
+    return InsertNode(parent, parent ? parent->Count() : RootCount(), text);
 }
 
-TTreeNode* TSectionTree::InsertAt(TTreeNode* parent, int row, std::string text) {
-    return InsertNode(parent, row, std::move(text));
+TTreeNode* TSectionTree::InsertAt(TTreeNode* parent, int row, std::string_view text) {
+    return InsertNode(parent, row, text);
 }
 
 // Children before their parent, counting down as each one goes, so the handler of the last
@@ -178,12 +302,10 @@ void TSectionTree::Delete(TTreeNode* node) {
     if (notify)
         Notify([&](TTreeObserver* o) { o->BeginRemove(parent, row, row); });
     DeleteEvents(node);
-    TChildren& list = SiblingsOf(parent);
-    std::unique_ptr<TTreeNode> doomed = std::move(list[static_cast<size_t>(row)]);
-    list.erase(list.begin() + row);
-    Renumber(list, static_cast<size_t>(row));
+    Unlink(node);
     InvalidateCache();
-    doomed.reset();
+    FChildHint = nullptr;
+    Free(node);
     if (notify)
         Notify([](TTreeObserver* o) { o->EndRemove(); });
 }
@@ -193,7 +315,7 @@ void TSectionTree::Clear() {
         FSelected = nullptr;
         Notify([](TTreeObserver* o) { o->SelectionChanged(nullptr); });
     }
-    if (FRoots.empty())
+    if (!FLastRoot)
         return;
     const bool notify = !Resetting();
     const int last = RootCount() - 1;
@@ -201,9 +323,7 @@ void TSectionTree::Clear() {
         Notify([&](TTreeObserver* o) { o->BeginRemove(nullptr, 0, last); });
     for (int i = last; i >= 0; --i)
         DeleteEvents(Root(i));
-    TTreeNode holder("");
-    holder.FChildren = std::move(FRoots);
-    FRoots.clear();
+    FreeAll();
     FCount = 0;
     InvalidateCache();
     if (notify)
@@ -215,29 +335,191 @@ void TSectionTree::Move(TTreeNode* node, TTreeNode* newParent, int row) {
         throw ELumkoError("A section cannot be moved into itself");
     TTreeNode* oldParent = node->Parent();
     const int oldRow = node->Index();
-    TChildren& dest = SiblingsOf(newParent);
-    row = std::clamp(row, 0, static_cast<int>(dest.size()));
+    row = std::clamp(row, 0, newParent ? newParent->Count() : RootCount());
     if (oldParent == newParent && (row == oldRow || row == oldRow + 1))
         return;
     const bool notify = !Resetting();
     if (notify)
         Notify([&](TTreeObserver* o) { o->BeginMove(oldParent, oldRow, newParent, row); });
-    TChildren& source = SiblingsOf(oldParent);
-    std::unique_ptr<TTreeNode> owned = std::move(source[static_cast<size_t>(oldRow)]);
-    source.erase(source.begin() + oldRow);
-    Renumber(source, static_cast<size_t>(oldRow));
+    Unlink(node);
     if (oldParent == newParent && row > oldRow)
         --row;
-    owned->FParent = newParent;
-    dest.insert(dest.begin() + row, std::move(owned));
-    Renumber(dest, static_cast<size_t>(row));
+    Link(node, newParent, row);
     InvalidateCache();
     if (notify)
         Notify([](TTreeObserver* o) { o->EndMove(); });
 }
 
-void TSectionTree::SetText(TTreeNode* node, std::string text) {
-    node->FText = std::move(text);
+TTreeNode* TSectionTree::InsertMany(TTreeNode* parent, int row, std::vector<std::string> names) {
+    if (names.empty())
+        return nullptr;
+    const int count = parent ? parent->Count() : RootCount();
+    row = std::clamp(row, 0, count);
+    std::vector<TTreeNode*> added;
+    added.reserve(names.size());
+    try {
+        for (const std::string& name : names) {
+            auto* node = new TTreeNode(parent);
+            added.push_back(node);
+            node->FText.Assign(name);
+        }
+    } catch (...) {
+        for (TTreeNode* node : added)
+            delete node;
+        throw;
+    }
+    const int k = static_cast<int>(added.size());
+    const bool notify = !Resetting();
+    if (notify)
+        Notify([&](TTreeObserver* o) { o->BeginInsert(parent, row, row + k - 1); });
+    // The new run is chained first, then spliced into the ring in one step.
+    for (int i = 0; i + 1 < k; ++i)
+        added[static_cast<size_t>(i)]->FNext =
+            reinterpret_cast<uintptr_t>(added[static_cast<size_t>(i) + 1]);
+    TTreeNode* const head = added.front();
+    TTreeNode* const tail = added.back();
+    TTreeNode*& last = LastOf(parent);
+    if (!last) {
+        tail->FNext = reinterpret_cast<uintptr_t>(head) | TTreeNode::LastMark;
+        last = tail;
+    } else if (row >= count) {
+        tail->FNext = last->FNext;
+        last->FNext = reinterpret_cast<uintptr_t>(head);
+        last = tail;
+    } else if (row == 0) {
+        tail->FNext = reinterpret_cast<uintptr_t>(last->RingNext());
+        last->FNext = reinterpret_cast<uintptr_t>(head) | TTreeNode::LastMark;
+    } else {
+        TTreeNode* prev = ChildAt(parent, row - 1);
+        tail->FNext = prev->FNext;
+        prev->FNext = reinterpret_cast<uintptr_t>(head);
+    }
+    int index = row;
+    for (TTreeNode* n = head; n; n = n->GetNextSibling())
+        n->FIndex = static_cast<uint32_t>(index++);
+    FCount += k;
+    FChildHint = nullptr;
+    InvalidateCache();
+    if (notify)
+        Notify([](TTreeObserver* o) { o->EndInsert(); });
+    if (FEvents)
+        for (TTreeNode* node : added)
+            FEvents->TVAddition(node);
+    return head;
+}
+
+void TSectionTree::DeleteRange(TTreeNode* parent, int first, int last) {
+    const int count = parent ? parent->Count() : RootCount();
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+    if (first > last)
+        return;
+    TTreeNode* const firstNode = ChildAt(parent, first);
+    TTreeNode* const lastNode = ChildAt(parent, last);
+    if (FSelected) {
+        TTreeNode* top = FSelected;
+        while (top->Parent() != parent && top->Parent())
+            top = top->Parent();
+        if (top->Parent() == parent && top->Index() >= first && top->Index() <= last) {
+            TTreeNode* next = lastNode->GetNextSibling();
+            if (!next)
+                next = parent;
+            if (!next)
+                next = firstNode->GetPrevSibling();
+            if (next) {
+                Select(next);
+            } else {
+                FSelected = nullptr;
+                Notify([](TTreeObserver* o) { o->SelectionChanged(nullptr); });
+            }
+        }
+    }
+    const bool notify = !Resetting();
+    if (notify)
+        Notify([&](TTreeObserver* o) { o->BeginRemove(parent, first, last); });
+    std::vector<TTreeNode*> run;
+    run.reserve(static_cast<size_t>(last - first + 1));
+    for (TTreeNode* n = firstNode;; n = n->GetNextSibling()) {
+        run.push_back(n);
+        if (n == lastNode)
+            break;
+    }
+    for (auto it = run.rbegin(); it != run.rend(); ++it)
+        DeleteEvents(*it);
+    // Cut the run out of the ring in one step.
+    TTreeNode*& ringLast = LastOf(parent);
+    TTreeNode* const prev = first > 0 ? ChildAt(parent, first - 1) : nullptr;
+    TTreeNode* const after = lastNode->GetNextSibling();
+    if (!prev && !after) {
+        ringLast = nullptr;
+    } else if (!prev) {
+        ringLast->FNext = reinterpret_cast<uintptr_t>(after) | TTreeNode::LastMark;
+    } else if (!after) {
+        prev->FNext = lastNode->FNext;
+        ringLast = prev;
+    } else {
+        prev->FNext = reinterpret_cast<uintptr_t>(after);
+    }
+    int index = first;
+    for (TTreeNode* n = after; n; n = n->GetNextSibling())
+        n->FIndex = static_cast<uint32_t>(index++);
+    FChildHint = nullptr;
+    InvalidateCache();
+    for (TTreeNode* n : run) {
+        n->FParent = nullptr;
+        n->FNext = 0;
+        Free(n);
+    }
+    if (notify)
+        Notify([](TTreeObserver* o) { o->EndRemove(); });
+}
+
+void TSectionTree::BeginLayout() {
+    if (FLayoutDepth++ == 0 && !Resetting())
+        Notify([](TTreeObserver* o) { o->BeginLayout(); });
+}
+
+void TSectionTree::EndLayout() {
+    if (FLayoutDepth == 0 || --FLayoutDepth > 0)
+        return;
+    if (!Resetting())
+        Notify([](TTreeObserver* o) { o->EndLayout(); });
+}
+
+void TSectionTree::Permute(TTreeNode* parent, const std::vector<int>& order) {
+    std::vector<TTreeNode*> list;
+    list.reserve(order.size());
+    for (TTreeNode* n = parent ? parent->GetFirstChild() : GetFirstNode(); n;
+         n = n->GetNextSibling())
+        list.push_back(n);
+    if (order.size() != list.size())
+        throw std::logic_error("Permute: the order does not match the list");
+    std::vector<bool> seen(list.size());
+    for (int from : order) {
+        if (from < 0 || static_cast<size_t>(from) >= list.size() || seen[static_cast<size_t>(from)])
+            throw std::logic_error("Permute: the order is no permutation");
+        seen[static_cast<size_t>(from)] = true;
+    }
+    if (list.empty())
+        return;
+    BeginLayout();
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        TTreeNode* node = list[static_cast<size_t>(order[i])];
+        TTreeNode* next = i + 1 < n ? list[static_cast<size_t>(order[i + 1])] : nullptr;
+        node->FIndex = static_cast<uint32_t>(i);
+        node->FNext = next ? reinterpret_cast<uintptr_t>(next)
+                           : reinterpret_cast<uintptr_t>(list[static_cast<size_t>(order[0])]) |
+                                 TTreeNode::LastMark;
+    }
+    LastOf(parent) = list[static_cast<size_t>(order[n - 1])];
+    FChildHint = nullptr;
+    InvalidateCache();
+    EndLayout();
+}
+
+void TSectionTree::SetText(TTreeNode* node, std::string_view text) {
+    node->FText.Assign(text);
     Notify([&](TTreeObserver* o) { o->NodeChanged(node); });
 }
 
@@ -316,3 +598,9 @@ void TSectionTree::EndReset() {
     Notify([](TTreeObserver* o) { o->EndReset(); });
     Notify([&](TTreeObserver* o) { o->SelectionChanged(FSelected); });
 }
+
+#if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
+// What a section costs: the name, the section with its text and links in one block of 88
+// bytes, which the allocator hands out as 96.
+static_assert(sizeof(TTreeNode) <= 88, "a tree node has grown");
+#endif

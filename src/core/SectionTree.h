@@ -5,54 +5,91 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-class TSection;
+#include "core/uSection.h"
+
 class TSectionTree;
 
+// A node's name: up to 13 bytes inside the node, a longer one in a heap block of its size.
+// Names are short as a rule, and a notebook may hold millions of them.
+class TNodeText {
+public:
+    TNodeText() noexcept { FBytes[Inline] = 0; }
+    ~TNodeText() { Release(); }
+    TNodeText(const TNodeText&) = delete;
+    TNodeText& operator=(const TNodeText&) = delete;
+
+    // ERangeError from 4 GiB on.
+    void Assign(std::string_view text);
+    std::string_view View() const noexcept;
+
+private:
+    static constexpr size_t Inline = 13;
+    static constexpr unsigned char OnHeap = 0xFF;
+    void Release() noexcept;
+    // Inline: the bytes, then their count at [Inline]. On the heap: the pointer and a 32-bit
+    // size, OnHeap at [Inline].
+    unsigned char FBytes[Inline + 1];
+};
+
+// A node with its section. Siblings form a ring through their next links, in which the last
+// one points back at the first (marked in the link's low bit); a parent holds its last child.
+// So appending, the first child and the count cost one step, and a node costs no allocation
+// beyond itself (and its name or text when they are long).
 class TTreeNode {
 public:
-    explicit TTreeNode(std::string text);
-    ~TTreeNode();
     TTreeNode(const TTreeNode&) = delete;
     TTreeNode& operator=(const TTreeNode&) = delete;
 
-    const std::string& Text() const { return FText; }
+    std::string_view Text() const { return FText.View(); }
     TTreeNode* Parent() const { return FParent; }
-    int Count() const { return static_cast<int>(FChildren.size()); }
-    bool HasChildren() const { return !FChildren.empty(); }
-    TTreeNode* Child(int i) const { return FChildren[static_cast<size_t>(i)].get(); }
+    int Count() const { return FLast ? FLast->Index() + 1 : 0; }
+    bool HasChildren() const { return FLast != nullptr; }
+    // Walks the children from the first; TSectionTree::ChildAt is quick for look-ups in order.
+    TTreeNode* Child(int i) const;
     // Position among its siblings.
-    int Index() const { return FIndex; }
+    int Index() const { return static_cast<int>(FIndex); }
     int Level() const;
-    TTreeNode* GetFirstChild() const { return FChildren.empty() ? nullptr : Child(0); }
-    TTreeNode* GetLastChild() const { return FChildren.empty() ? nullptr : Child(Count() - 1); }
-    TTreeNode* GetNextSibling() const;
+    TTreeNode* GetFirstChild() const { return FLast ? FLast->RingNext() : nullptr; }
+    TTreeNode* GetLastChild() const { return FLast; }
+    TTreeNode* GetNextSibling() const {
+        return (FNext & LastMark) ? nullptr : reinterpret_cast<TTreeNode*>(FNext);
+    }
+    // Walks the ring of siblings.
     TTreeNode* GetPrevSibling() const;
     // Next node in pre-order, nullptr after the last one.
     TTreeNode* GetNext() const;
     // True when node is this node or one of its descendants.
     bool Contains(const TTreeNode* node) const;
 
-    TSection* Data() const { return FData.get(); }
-    void SetData(std::unique_ptr<TSection> data);
-    std::unique_ptr<TSection> TakeData();
-
-    int ImageIndex = 0;
-    int SelectedIndex = 0;
+    TSection* Data() const { return &FSection; }
     bool Expanded() const { return FExpanded; }
 
 private:
     friend class TSectionTree;
-    std::string FText;
-    TSectionTree* FTree = nullptr;
-    TTreeNode* FParent = nullptr;
-    int FIndex = 0;
-    bool FExpanded = false;
-    std::vector<std::unique_ptr<TTreeNode>> FChildren;
-    std::unique_ptr<TSection> FData;
+    static constexpr uintptr_t LastMark = 1;
+    explicit TTreeNode(TTreeNode* parent) : FExpanded(false), FParent(parent) {}
+    ~TTreeNode() = default;
+    // The next sibling, or the first one after the last.
+    TTreeNode* RingNext() const { return reinterpret_cast<TTreeNode*>(FNext & ~LastMark); }
+
+    // The section first: its tail padding takes the index.
+    [[no_unique_address]] mutable TSection FSection;
+    uint32_t FIndex : 31 = 0;
+    uint32_t FExpanded : 1;
+    TNodeText FText;
+
+public:
+    int8_t ImageIndex = 0;
+    int8_t SelectedIndex = 0;
+
+private:
+    TTreeNode* FParent;
+    TTreeNode* FLast = nullptr;
+    uintptr_t FNext = 0;
 };
 
 // The events of the tree control; the notebook handles them.
@@ -82,6 +119,9 @@ public:
     virtual void EndMove() {}
     virtual void BeginReset() {}
     virtual void EndReset() {}
+    // Sibling lists are reordered in between; every node keeps its parent and subtree.
+    virtual void BeginLayout() {}
+    virtual void EndLayout() {}
     // Text, image or expanded state of a node changed.
     virtual void NodeChanged(TTreeNode* /*node*/) {}
     // Every node was expanded or collapsed at once.
@@ -104,28 +144,45 @@ public:
     void RemoveObserver(TTreeObserver* observer);
 
     // Node creation; each fires TVAddition. A nullptr sibling or parent means the top level.
-    TTreeNode* AddRoot(std::string text);
+    TTreeNode* AddRoot(std::string_view text);
     // Appends at the end of sibling's list.
-    TTreeNode* Add(TTreeNode* sibling, std::string text);
+    TTreeNode* Add(TTreeNode* sibling, std::string_view text);
     // Inserts directly before node.
-    TTreeNode* Insert(TTreeNode* before, std::string text);
-    TTreeNode* AddChild(TTreeNode* parent, std::string text);
+    TTreeNode* Insert(TTreeNode* before, std::string_view text);
+    TTreeNode* AddChild(TTreeNode* parent, std::string_view text);
     // Inserts at row of parent's children (nullptr parent: top level).
-    TTreeNode* InsertAt(TTreeNode* parent, int row, std::string text);
+    TTreeNode* InsertAt(TTreeNode* parent, int row, std::string_view text);
+    // Inserts one node per name at row of parent's children, in order, as one structural
+    // change; TVAddition follows for each. Returns the first new node (nullptr for none).
+    TTreeNode* InsertMany(TTreeNode* parent, int row, std::vector<std::string> names);
     // Deletes node with its subtree; a selection inside it moves to the next sibling, else the
     // parent, else the previous sibling, else nothing.
     void Delete(TTreeNode* node);
     void Clear();
+    // Deletes rows first..last of parent's children with their subtrees as one structural
+    // change; a selection inside them moves as Delete's does.
+    void DeleteRange(TTreeNode* parent, int first, int last);
     // Moves node (with its subtree) to row of newParent's children, counted before the move.
     void Move(TTreeNode* node, TTreeNode* newParent, int row);
 
-    void SetText(TTreeNode* node, std::string text);
+    // Reorders parent's children: order[i] is the old position of the node that goes to
+    // position i (a permutation). Every node keeps its subtree, and the selection stays.
+    // Outside a layout bracket it is one on its own.
+    void Permute(TTreeNode* parent, const std::vector<int>& order);
+    // Bracket for several Permute calls: observers see one layout change.
+    void BeginLayout();
+    void EndLayout();
+
+    void SetText(TTreeNode* node, std::string_view text);
     void SetExpanded(TTreeNode* node, bool expanded);
     void SetExpandedAll(bool expanded);
 
-    int RootCount() const { return static_cast<int>(FRoots.size()); }
-    TTreeNode* Root(int i) const { return FRoots[static_cast<size_t>(i)].get(); }
-    TTreeNode* GetFirstNode() const { return FRoots.empty() ? nullptr : Root(0); }
+    int RootCount() const { return FLastRoot ? FLastRoot->Index() + 1 : 0; }
+    TTreeNode* Root(int i) const { return ChildAt(nullptr, i); }
+    // Child row of parent (nullptr: the top level), nullptr outside the rows. Look-ups in
+    // ascending order under one parent, as an item view makes them, cost one step each.
+    TTreeNode* ChildAt(const TTreeNode* parent, int row) const;
+    TTreeNode* GetFirstNode() const { return FLastRoot ? FLastRoot->RingNext() : nullptr; }
     int Count() const { return FCount; }
     // Pre-order position; walks the tree.
     int AbsoluteIndex(const TTreeNode* node) const;
@@ -145,21 +202,28 @@ public:
     bool Resetting() const { return FResetDepth > 0; }
 
 private:
-    friend class TTreeNode;
-    using TChildren = std::vector<std::unique_ptr<TTreeNode>>;
-    TChildren& SiblingsOf(TTreeNode* parent) { return parent ? parent->FChildren : FRoots; }
-    TTreeNode* InsertNode(TTreeNode* parent, int row, std::string text);
-    void Renumber(TChildren& list, size_t from);
+    TTreeNode*& LastOf(TTreeNode* parent) { return parent ? parent->FLast : FLastRoot; }
+    TTreeNode* InsertNode(TTreeNode* parent, int row, std::string_view text);
+    // Puts a node that belongs to no list at row of parent's children.
+    void Link(TTreeNode* node, TTreeNode* parent, int row);
+    // Takes node out of its parent's children; its subtree stays with it.
+    void Unlink(TTreeNode* node);
+    // Frees an unlinked node and its subtree, without recursion or allocation.
+    static void Free(TTreeNode* node);
+    void FreeAll();
     void DeleteEvents(TTreeNode* node);
     void InvalidateCache() const;
     template <class F> void Notify(F f);
 
-    TChildren FRoots;
+    TTreeNode* FLastRoot = nullptr;
     int FCount = 0;
     TTreeNode* FSelected = nullptr;
     TTreeEvents* FEvents = nullptr;
     std::vector<TTreeObserver*> FObservers;
     int FResetDepth = 0;
+    int FLayoutDepth = 0;
     mutable TTreeNode* FCacheNode = nullptr;
     mutable int FCacheIndex = -1;
+    // Where ChildAt last arrived; cleared when nodes are freed.
+    mutable TTreeNode* FChildHint = nullptr;
 };

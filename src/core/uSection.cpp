@@ -7,10 +7,7 @@
 #include "core/SectionTree.h"
 
 TSection* TSection::Create(TSectionTree& tree, TTreeNode* node, bool select, bool rename) {
-    // Attached before anything that may fail, so that no node is ever without its section.
-    auto owned = std::make_unique<TSection>(node);
-    TSection* section = owned.get();
-    node->SetData(std::move(owned));
+    TSection* section = node->Data();
     if (node->Text().empty())
         tree.SetText(node, NoName);
     if (select)

@@ -39,22 +39,17 @@ public:
     virtual int32_t LineCount() const = 0;
 };
 
-// One per tree node, owned by the node, created by the notebook's addition hook and freed by
-// its deletion hook. Content is the page as stored in the file.
+// One per tree node, held inside the node; the notebook's addition hook names and selects a
+// new one. Content is the page as stored in the file.
 class TSection {
 public:
-    explicit TSection(TTreeNode* node) : Node(node) {}
-    virtual ~TSection() = default;
-
-    // Binds a new section to a node the tree has just created: names an unnamed node
-    // "(No Name)", attaches the section to it, then selects the node and opens it for
-    // renaming as asked. Returns the section, which the node owns.
+    // Names an unnamed new node "(No Name)", then selects it and opens it for renaming as
+    // asked. Returns the node's section.
     static TSection* Create(TSectionTree& tree, TTreeNode* node, bool select, bool rename);
 
     // Byte length of Content; ERangeError from 2 GiB on.
     int32_t Size() const;
 
-    TTreeNode* Node;
     std::string Content;
     int32_t SelStart = 0;
     int32_t SelEnd = 0;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -11,8 +13,141 @@
 
 #include "core/CodePage.h"
 
+// The margin at the editor's left: a press selects the line beside it, a drag extends the
+// selection line by line.
+class TSelectionBar : public QWidget {
+public:
+    explicit TSelectionBar(TLumkoEditor& editor) : QWidget(&editor), FEditor(editor) {
+        setObjectName(QStringLiteral("SelectionBar"));
+        setCursor(Qt::ArrowCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        FEditor.setFocus(Qt::MouseFocusReason);
+        FEditor.SelectLinesTo(MapY(event), event->modifiers() & Qt::ShiftModifier);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (event->buttons() & Qt::LeftButton)
+            FEditor.SelectLinesTo(MapY(event), true);
+    }
+
+private:
+    int MapY(QMouseEvent* event) const {
+        // The bar and the viewport are siblings.
+        return FEditor.viewport()->mapFromGlobal(mapToGlobal(event->position().toPoint())).y();
+    }
+    TLumkoEditor& FEditor;
+};
+
 TLumkoEditor::TLumkoEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    FBar = new TSelectionBar(*this);
+    setViewportMargins(SelectionBarWidth, 0, 0, 0);
+    WatchDocument();
+}
+
+TLumkoEditor::~TLumkoEditor() = default;
+
+void TLumkoEditor::WatchDocument() {
+    disconnect(FUndoAdded);
+    FUndoSteps = 0;
+    FRedoSteps = 0;
+    FUndoAdded = connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
+        FUndoSteps = std::min(FUndoSteps + 1, UndoLimit);
+        FRedoSteps = 0;
+    });
+}
+
+bool TLumkoEditor::CanUndo() const {
+    return !isReadOnly() && FUndoSteps > 0 && document()->isUndoAvailable();
+}
+
+bool TLumkoEditor::CanRedo() const {
+    return !isReadOnly() && FRedoSteps > 0 && document()->isRedoAvailable();
+}
+
+void TLumkoEditor::Undo() {
+    if (!CanUndo())
+        return;
+    undo();
+    --FUndoSteps;
+    ++FRedoSteps;
+}
+
+void TLumkoEditor::Redo() {
+    if (!CanRedo())
+        return;
+    redo();
+    --FRedoSteps;
+    FUndoSteps = std::min(FUndoSteps + 1, UndoLimit);
+}
+
+void TLumkoEditor::ShowDocument(QTextDocument* document) {
+    if (document != this->document())
+        setDocument(document);
+    WatchDocument();
+}
+
+void TLumkoEditor::ClearUndo() {
+    document()->clearUndoRedoStacks();
+    FUndoSteps = 0;
+    FRedoSteps = 0;
+}
+
+void TLumkoEditor::ScrollToTop(int block) {
+    QScrollBar* vbar = verticalScrollBar();
+    const QTextBlock target = document()->findBlockByNumber(block);
+    if (target.isValid())
+        vbar->setValue(target.firstLineNumber());
+    for (int guard = 0; guard < 10000 && TopBlock().blockNumber() < block &&
+                        vbar->value() < vbar->maximum();
+         ++guard)
+        vbar->setValue(vbar->value() + 1);
+    for (int guard = 0; guard < 10000 && TopBlock().blockNumber() > block && vbar->value() > 0;
+         ++guard)
+        vbar->setValue(vbar->value() - 1);
+}
+
+void TLumkoEditor::keyPressEvent(QKeyEvent* event) {
+    // The built-in undo would not keep to the limit.
+    if (event == QKeySequence::Undo) {
+        Undo();
+        return;
+    }
+    if (event == QKeySequence::Redo) {
+        Redo();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TLumkoEditor::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    const QRect r = contentsRect();
+    FBar->setGeometry(r.left(), r.top(), SelectionBarWidth, r.height());
+}
+
+void TLumkoEditor::SelectLinesTo(int y, bool extend) {
+    const QTextBlock block = cursorForPosition(QPoint(0, y)).block();
+    if (!block.isValid())
+        return;
+    if (!extend || FBarAnchor < 0 || FBarAnchor >= document()->blockCount())
+        FBarAnchor = block.blockNumber();
+    const QTextBlock anchor = document()->findBlockByNumber(FBarAnchor);
+    QTextCursor cursor(document());
+    // Whole lines with their breaks, in the direction of the drag.
+    const bool down = block.blockNumber() >= FBarAnchor;
+    const QTextBlock first = down ? anchor : block;
+    const QTextBlock last = down ? block : anchor;
+    const int start = first.position();
+    const int end = std::min(last.position() + last.length(), document()->characterCount() - 1);
+    cursor.setPosition(down ? start : end);
+    cursor.setPosition(down ? end : start, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 TEditorAdapter::TEditorAdapter(TLumkoEditor& editor, std::function<TCodePage()> codePage)
@@ -58,6 +193,7 @@ void TEditorAdapter::SetWidgetText(const QString& text) {
         doc->setUndoRedoEnabled(false);
         FEditor.setPlainText(text);
         doc->setUndoRedoEnabled(true);
+        FEditor.ClearUndo();
     }
     SetModified(true);
     ContentsChanged();

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <cstddef>
 #include <functional>
 
@@ -12,11 +13,52 @@
 
 enum class TCodePage;
 
-// The editor widget of the main window: plain text only; Tab moves the focus.
+class TSelectionBar;
+
+// The editor widget of the main window: plain text only; Tab moves the focus; lines do not
+// wrap until asked to. Undo keeps at most UndoLimit steps of the shown document; the
+// undo keys go through Undo and Redo. A margin at the left selects whole lines.
 class TLumkoEditor : public QPlainTextEdit {
     Q_OBJECT
 public:
+    static constexpr int UndoLimit = 100;
+    static constexpr int SelectionBarWidth = 10;
+
     explicit TLumkoEditor(QWidget* parent = nullptr);
+    ~TLumkoEditor() override;
+
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void Undo();
+    void Redo();
+    // The document shown now; the undo count starts afresh (a new text has no undo).
+    void ShowDocument(QTextDocument* document);
+    // Forgets the undo steps of the shown document.
+    void ClearUndo();
+    // The view's geometry for the features that mark what is shown.
+    QTextBlock TopBlock() const { return firstVisibleBlock(); }
+    QRectF BlockRect(const QTextBlock& block) const {
+        return blockBoundingGeometry(block).translated(contentOffset());
+    }
+    // Scrolls line by line until block is the first one shown, or as close as it comes.
+    void ScrollToTop(int block);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class TSelectionBar;
+    void WatchDocument();
+    void SelectLinesTo(int y, bool extend);
+
+    TSelectionBar* FBar = nullptr;
+    // Undo steps available through Undo, at most UndoLimit, and redo steps after them.
+    int FUndoSteps = 0;
+    int FRedoSteps = 0;
+    QMetaObject::Connection FUndoAdded;
+    // The block a drag in the selection bar started at.
+    int FBarAnchor = -1;
 };
 
 // Implements TEditorIntf on a TLumkoEditor, which it does not own and which must outlive it.

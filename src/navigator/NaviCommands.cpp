@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QToolBar>
-#include <tuple>
 
 #include "core/DateTime.h"
 #include "core/Errors.h"
@@ -138,19 +137,11 @@ void TNaviCommands::CreateActions() {
         usable);
     ecTree->setCheckable(true);
 
-    // Their dialogs come with their own features; until then they stay out of sight.
-    for (const auto& [name, caption, key] :
-         {std::tuple{"NaviFind", "Find section...", QKeySequence(Qt::Key_F7)},
-          std::tuple{"NaviSort", "Sort...", QKeySequence(Qt::SHIFT | Qt::Key_F4)},
-          std::tuple{"NaviCreateList", "List...", QKeySequence(Qt::Key_F6)}})
-        a.AddAction(QString::fromLatin1(name), QString::fromLatin1(caption), key, {})
-            ->setVisible(false);
-    W.Action(QStringLiteral("NaviFind"))->setIcon(LumkoIcon("edit-find", "section-find.svg"));
 
     const TCodePage* const cp = &W.Notebook().CodePage;
     a.AddAction(QStringLiteral("NameCopy"), QStringLiteral("Copy name"), {}, {}, [tree, cp] {
         if (TTreeNode* s = tree->Selected())
-            QGuiApplication::clipboard()->setText(NameText(s->Text(), *cp));
+            QGuiApplication::clipboard()->setText(NameText(std::string(s->Text()), *cp));
     });
     a.AddAction(QStringLiteral("NameCopyPath"), QStringLiteral("Copy path"), {}, {}, [tree, cp] {
         if (TTreeNode* s = tree->Selected())
@@ -197,9 +188,6 @@ void TNaviCommands::CreateEntries() {
         W.AddEntry(navi, QStringLiteral("Edit"), act(name));
     for (const char* name : {"NaviECNode", "NaviECTree"})
         W.AddEntry(navi, QStringLiteral("Expand"), act(name));
-    W.AddEntry(navi, QStringLiteral("Find"), act("NaviFind"));
-    W.AddEntry(navi, QStringLiteral("Sort"), act("NaviSort"));
-    W.AddEntry(navi, QStringLiteral("List"), act("NaviCreateList"));
 
     const QString popup = QStringLiteral("TVPopup");
     QMenu* tvAdd = W.AddSubmenu(popup, QStringLiteral("Add"), QStringLiteral("Add section"),
@@ -213,8 +201,7 @@ void TNaviCommands::CreateEntries() {
                                QStringLiteral("NameMenu"));
     for (const char* entry : {"NameCopy", "NameCopyPath", "NameByClip", "NameByTime"})
         name->addAction(act(entry));
-    for (const char* entry : {"NaviFind", "NaviQSort"})
-        W.AddEntry(popup, QStringLiteral("Find"), act(entry));
+    W.AddEntry(popup, QStringLiteral("QSort"), act("NaviQSort"));
 
     W.AddEntry(QStringLiteral("NCPopup"), QStringLiteral("Main"), act("NationToolBar"));
 }

@@ -66,9 +66,7 @@ QModelIndex TSectionModel::IndexFromNode(const TTreeNode* node) const {
 QModelIndex TSectionModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column != 0 || row >= rowCount(parent))
         return {};
-    const TTreeNode* parentNode = NodeFromIndex(parent);
-    TTreeNode* node = parentNode ? parentNode->Child(row) : Tree().Root(row);
-    return createIndex(row, 0, node);
+    return createIndex(row, 0, Tree().ChildAt(NodeFromIndex(parent), row));
 }
 
 QModelIndex TSectionModel::parent(const QModelIndex& child) const {
@@ -123,7 +121,8 @@ bool TSectionModel::setData(const QModelIndex& index, const QVariant& value, int
 Qt::ItemFlags TSectionModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
+           Qt::ItemIsDragEnabled;
 }
 
 void TSectionModel::EmitNodeChanged(const TTreeNode* node) {
@@ -171,7 +170,7 @@ void TSectionModel::BeginRemove(TTreeNode* parent, int first, int last) {
     ++FChanging;
     // Forget the nodes about to die; the core reports the selection that replaces them.
     for (int row = first; row <= last; ++row) {
-        const TTreeNode* gone = parent ? parent->Child(row) : Tree().Root(row);
+        const TTreeNode* gone = Tree().ChildAt(parent, row);
         if (FShownSelected && gone->Contains(FShownSelected)) {
             FShownSelected = nullptr;
             FSelectionPending = true;
@@ -219,6 +218,33 @@ void TSectionModel::BeginReset() {
 void TSectionModel::EndReset() {
     --FChanging;
     endResetModel();
+    Settle();
+}
+
+void TSectionModel::BeginLayout() {
+    ++FChanging;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Every index names its node, so after the change each one is the node's new row.
+    FLayoutIndexes = persistentIndexList();
+    FLayoutNodes.clear();
+    FLayoutNodes.reserve(static_cast<size_t>(FLayoutIndexes.size()));
+    for (const QModelIndex& index : FLayoutIndexes)
+        FLayoutNodes.push_back(NodeFromIndex(index));
+}
+
+void TSectionModel::EndLayout() {
+    QModelIndexList moved;
+    moved.reserve(FLayoutIndexes.size());
+    for (size_t i = 0; i < FLayoutNodes.size(); ++i) {
+        const QModelIndex& old = FLayoutIndexes[static_cast<qsizetype>(i)];
+        const TTreeNode* node = FLayoutNodes[i];
+        moved.push_back(node ? createIndex(node->Index(), old.column(), node) : QModelIndex());
+    }
+    changePersistentIndexList(FLayoutIndexes, moved);
+    FLayoutIndexes.clear();
+    FLayoutNodes.clear();
+    --FChanging;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     Settle();
 }
 

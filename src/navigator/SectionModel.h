@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <functional>
+#include <vector>
 
 // TTreeNode's inline members need TSection complete.
 #include "core/uSection.h"
@@ -50,6 +51,8 @@ public:
     void EndMove() override;
     void BeginReset() override;
     void EndReset() override;
+    void BeginLayout() override;
+    void EndLayout() override;
     void NodeChanged(TTreeNode* node) override;
     void ExpandedAllChanged(bool expanded) override;
     void SelectionChanged(TTreeNode* node) override;
@@ -72,6 +75,9 @@ private:
     TNotebook& FNotebook;
     int FChanging = 0;
     bool FMoveReset = false;
+    // Across a layout change: the persistent indexes and the nodes they stood for.
+    QModelIndexList FLayoutIndexes;
+    std::vector<TTreeNode*> FLayoutNodes;
     // The node drawn with the selected image; never a deleted node.
     TTreeNode* FShownSelected = nullptr;
     bool FSelectionPending = false;

@@ -1,15 +1,19 @@
 // The Navigator's tree control: a QTreeView over a TSectionModel whose selection, expanded
-// states and in-place editing follow the core's section tree both ways. The model is not
-// owned; the view stops using it when it is destroyed.
+// states and in-place editing follow the core's section tree both ways, and where the
+// selected section can be dragged to another place of the tree. The model is not owned; the
+// view stops using it when it is destroyed.
 #pragma once
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 #include <functional>
 
+class QMimeData;
 class TSectionModel;
 class TTreeNode;
+enum class TDropRegion;
 
 class TSectionTreeView : public QTreeView {
     Q_OBJECT
@@ -20,6 +24,22 @@ public:
     // inside Qt's event handlers. The window sets it to its dispatch point, which catches what
     // they throw; the default just calls, so without it an exception would escape into Qt.
     std::function<void(const std::function<void()>&)> Dispatch;
+
+    // Where pos (viewport coordinates) falls for a drop, and the row there (nullptr below the
+    // last row and outside the view).
+    TDropRegion DropRegionAt(const QPoint& pos, TTreeNode** row = nullptr) const;
+    // A drop of the dragged (selected) section: target is the drop target row (the one
+    // hovered last when the point is below the last row), nullptr when there was none. The
+    // owner moves the section; runs through Dispatch.
+    std::function<void(TTreeNode* target, TDropRegion region)> OnDropSection;
+    // What the drags of this view carry; only drags carrying it are accepted. The caller
+    // owns it.
+    QMimeData* NewSectionDragData();
+    // The drag's highlighted row, nullptr outside a drag.
+    TTreeNode* DropTarget() const { return FDropTarget; }
+    // Expands the row whose expand button the dragged section rests on, after 500 ms.
+    QTimer& DragTimer() { return FDragTimer; }
+    TTreeNode* DragTimerTarget() const { return FTimerTarget; }
 
     bool IsEditing() const;
     // Confirms an open name editor as leaving it would, so what was typed counts.
@@ -43,6 +63,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
 private:
     void Run(const std::function<void()>& f);
@@ -55,6 +82,13 @@ private:
     void SyncExpandedAll();
     void OnViewExpanded(const QModelIndex& index, bool expanded);
     void OnEditRequested(const QModelIndex& index);
+    bool FromThisTree(const QDropEvent* event) const;
+    void DragOver(const QPoint& pos);
+    void SetDropTarget(TTreeNode* node);
+    void EndDrag();
+    void DragTimerTimer();
+    // Drag state that names nodes about to go.
+    void ForgetNodes(const QModelIndex& parent, int first, int last);
 
     QPointer<TSectionModel> FModel;
     // Set while the view follows the core, so that its own signals are not sent back.
@@ -63,4 +97,8 @@ private:
     // The text EditWithText put into the open editor; null once it is closed.
     QPointer<QLineEdit> FReopened;
     QString FReopenedText;
+    QPoint FPressPos;
+    TTreeNode* FDropTarget = nullptr;
+    QTimer FDragTimer;
+    TTreeNode* FTimerTarget = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QWidget>
 #include <stdexcept>
@@ -155,10 +156,55 @@ void TActionList::WatchMenu(QMenu* menu) {
     connect(menu, &QMenu::aboutToShow, this, &TActionList::UpdateAll);
 }
 
+void TActionList::GiveShortcutsPriority(QWidget* widget) {
+    FPriorityWidgets.append(widget);
+    connect(widget, &QObject::destroyed, this,
+            [this, widget] { FPriorityWidgets.removeAll(widget); });
+}
+
+// Whether action's shortcut can fire while focus has the focus.
+static bool ShortcutActiveIn(const QAction* action, const QWidget* focus) {
+    switch (action->shortcutContext()) {
+    case Qt::WidgetShortcut:
+    case Qt::WidgetWithChildrenShortcut:
+        for (const QObject* o : action->associatedObjects()) {
+            const auto* w = qobject_cast<const QWidget*>(o);
+            if (w && (w == focus || (action->shortcutContext() == Qt::WidgetWithChildrenShortcut &&
+                                     w->isAncestorOf(focus))))
+                return true;
+        }
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool TActionList::IsEnabledShortcut(const QKeyEvent* event, const QWidget* focus) const {
+    const QKeyCombination key(event->modifiers() & ~Qt::KeypadModifier,
+                              static_cast<Qt::Key>(event->key()));
+    for (const TAction* action : FOrder) {
+        if (!action->isEnabled() || !action->isVisible() || !ShortcutActiveIn(action, focus))
+            continue;
+        for (const QKeySequence& sequence : action->shortcuts())
+            if (sequence.count() == 1 && sequence[0] == key)
+                return true;
+    }
+    return false;
+}
+
 bool TActionList::eventFilter(QObject* watched, QEvent* event) {
     // The shortcut map looks at the actions right after the focus widget saw this event.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == FWindow)
+        static_cast<QWidget*>(watched)->window() == FWindow) {
         UpdateAll();
+        // A widget that accepts the override keeps the key from the shortcut; these widgets
+        // do not get the chance for the window's own keys.
+        const auto* focus = static_cast<const QWidget*>(watched);
+        if (FPriorityWidgets.contains(focus) &&
+            IsEnabledShortcut(static_cast<QKeyEvent*>(event), focus)) {
+            event->ignore();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <functional>
 
+class QKeyEvent;
 class QMenu;
 class QWidget;
 
@@ -72,6 +73,9 @@ public:
     void UpdateAll();
     // Rules are re-evaluated before menu opens too.
     void WatchMenu(QMenu* menu);
+    // While widget has the focus, the keys of enabled commands run the commands even where the
+    // widget has a use of its own for them (an editor's selection or paste keys, say).
+    void GiveShortcutsPriority(QWidget* widget);
     // Runs before every command's execute step (the window confirms an open name editor, so
     // no command throws away what was typed).
     std::function<void()> BeforeCommand;
@@ -80,7 +84,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool IsEnabledShortcut(const QKeyEvent* event, const QWidget* focus) const;
+
     QWidget* FWindow;
+    QList<const QWidget*> FPriorityWidgets;
     QHash<QString, TAction*> FActions;
     QList<TAction*> FOrder;
     bool FUpdating = false;

@@ -120,7 +120,7 @@ TInfoForm::TInfoForm(TNotebook& notebook, QWidget* parent) : QDialog(parent), No
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { EnsurePage(i); });
 }
 
-QString TInfoForm::FromBytes(const std::string& bytes) const {
+QString TInfoForm::FromBytes(std::string_view bytes) const {
     return QString::fromStdU16String(DecodeToUtf16(bytes, Notebook.CodePage));
 }
 

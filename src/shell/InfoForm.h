@@ -78,7 +78,7 @@ private:
     void FillDocument();
     void FillStatistic();
     void FillSection();
-    QString FromBytes(const std::string& bytes) const;
+    QString FromBytes(std::string_view bytes) const;
 
     static constexpr int PageCount = 5;
     TNotebook& Notebook;

@@ -29,12 +29,20 @@
 #include "core/Lifecycle.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "editor/EditorCommands.h"
+#include "editor/ExFindForm.h"
+#include "editor/InsertCommands.h"
+#include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
+#include "navigator/SearchNodeForm.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
+#include "navigator/SortCommands.h"
+#include "navigator/TreeMoves.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/Favorites.h"
+#include "shell/HelpCommands.h"
 #include "shell/Icons.h"
 #include "shell/InfoCommand.h"
 #include "shell/LocaleFormats.h"
@@ -66,7 +74,14 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromLatin1(AppTitle));
     OpenServer = new TOpenRequestServer(this);
     connect(OpenServer, &TOpenRequestServer::openRequested, this,
-            [this](const QString& path) { WMOpenFile(path); });
+            [this](const QString& path) {
+                // The user asked from elsewhere (a file manager, say): the window comes to them.
+                if (isMinimized())
+                    showNormal();
+                raise();
+                activateWindow();
+                WMOpenFile(path);
+            });
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(thread()))
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TLumkoForm::ProcessPendingOpens);
     Notebook.AddMode = 1;
@@ -116,8 +131,8 @@ void TLumkoForm::CreateWidgets() {
     Panel3->setBackgroundRole(QPalette::Button);
     Panel3->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* captionLayout = new QHBoxLayout(Panel3);
-    captionLayout->setContentsMargins(4, 1, 1, 1);
-    captionLayout->setSpacing(2);
+    captionLayout->setContentsMargins(2, 1, 0, 1);
+    captionLayout->setSpacing(0);
     auto* caption = new QLabel(QStringLiteral("Navigator"), Panel3);
     caption->setObjectName(QStringLiteral("NaviCaption"));
     captionLayout->addWidget(caption);
@@ -126,13 +141,19 @@ void TLumkoForm::CreateWidgets() {
     ToolBarN->setIconSize(QSize(16, 16));
     ToolBarN->setMovable(false);
     ToolBarN->setFloatable(false);
-    ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; }"));
+    // Eight buttons share the pane with its caption: packed tight, so none falls into the
+    // overflow menu at the pane's usual width.
+    ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"
+                                           "QToolBar::separator { width: 3px; }"
+                                           "QToolButton { padding: 0px; margin: 0px; }"
+                                           "QToolButton[popupMode=\"1\"] { padding-right: 7px; }"
+                                           "QToolButton::menu-button { width: 7px; border: none; }"));
     captionLayout->addWidget(ToolBarN);
     captionLayout->addStretch(1);
     NaviHideBtn = new QToolButton(Panel3);
     NaviHideBtn->setObjectName(QStringLiteral("NaviHideBtn"));
     NaviHideBtn->setAutoRaise(true);
-    NaviHideBtn->setFixedSize(18, 16);
+    NaviHideBtn->setFixedSize(14, 16);
     NaviHideBtn->setText(QString(QChar(0x00D7)));
     NaviHideBtn->setToolTip(QStringLiteral("Hide"));
     NaviHideBtn->setStatusTip(QStringLiteral("Hide Navigator"));
@@ -153,8 +174,6 @@ void TLumkoForm::CreateWidgets() {
     RE->setObjectName(QStringLiteral("RE"));
     RE->setMinimumWidth(PaneMinWidth);
     RE->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RE, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { Dispatch([&] { ShowEditorMenu(pos); }); });
     FEditor = std::make_unique<TEditorAdapter>(*RE, &Notebook.CodePage);
     FEditor->OnChange = [this] { Dispatch([this] { Notebook.REChange(); }); };
     FEditor->OnSelectionChange = [this] { Dispatch([this] { UpdatePosition(); }); };
@@ -177,6 +196,10 @@ void TLumkoForm::CreateWidgets() {
     StatusBar = new TLumkoStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     setStatusBar(StatusBar);
+
+    // The window's keys act in both panes, as the shortcuts of the whole window.
+    FActions->GiveShortcutsPriority(TV);
+    FActions->GiveShortcutsPriority(RE);
 
     // Files dropped on either pane open as if dropped on the window.
     TV->viewport()->installEventFilter(this);
@@ -288,8 +311,13 @@ void TLumkoForm::CreateMenus() {
     slot(TVPopup, "Order");
     TVPopup->addSeparator();
     slot(TVPopup, "Find");
+    slot(TVPopup, "QSort");
     TVPopup->addSeparator();
     TVPopup->addAction(act("NaviExit"));
+
+    REPopup = NewMenu(QString(), this);
+    REPopup->setObjectName(QStringLiteral("REPopup"));
+    slot(REPopup, "Main");
 
     NCPopup = NewMenu(QString(), this);
     NCPopup->setObjectName(QStringLiteral("NCPopup"));
@@ -305,6 +333,15 @@ void TLumkoForm::CreateMenus() {
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<THistoryCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSearchNodeForm>(*FWorkbench));
+    FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
+    FModules.push_back(std::make_unique<TSortCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TEditorCommands>(*FWorkbench));
+    // After the editor commands, whose find and insertion entries they bring to life.
+    FModules.push_back(std::make_unique<TExFindForm>(*FWorkbench));
+    FModules.push_back(std::make_unique<TInsertCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<THelpCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TRecentFiles>(*FWorkbench));
     FModules.push_back(std::make_unique<TFavorites>(*FWorkbench));
     FModules.push_back(std::make_unique<TInfoCommand>(*FWorkbench));
@@ -551,7 +588,12 @@ void TLumkoForm::CheckLossyInput(int position, int added) {
     const int last = RE->document()->characterCount() - 1;
     cursor.setPosition(std::min(position, last));
     cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
-    if (EncodeUtf16(cursor.selectedText().toStdU16String(), Notebook.CodePage).Ok())
+    // The selection shows line breaks as paragraph separators, which a save writes as CR LF.
+    QString text = cursor.selectedText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    if (EncodeUtf16(text.toStdU16String(), Notebook.CodePage).Ok())
         return;
     FLossyTold = true;
     ShowHint(QStringLiteral("This section now holds characters the notebook's code page cannot "
@@ -663,14 +705,4 @@ void TLumkoForm::FormDestroy() {
 void TLumkoForm::ShowContextMenu(const QPoint& globalPos) {
     UpdateActions();
     TVPopup->popup(globalPos);
-}
-
-void TLumkoForm::ShowEditorMenu(const QPoint& pos) {
-    UpdateActions();
-    QMenu* menu = RE->createStandardContextMenu();
-    menu->addSeparator();
-    menu->addAction(Action(QStringLiteral("EditorExit")));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->installEventFilter(this);
-    menu->popup(RE->viewport()->mapToGlobal(pos));
 }

@@ -117,6 +117,7 @@ public:
     QMenu* ServiceMenu = nullptr;
     QMenu* HelpMenu = nullptr;
     QMenu* TVPopup = nullptr;
+    QMenu* REPopup = nullptr;
     QMenu* NCPopup = nullptr;
 
     // The editor's adapter to the core, owned by the window.
@@ -165,7 +166,6 @@ private:
     void AfterSave();
     TTreeNode* FirstLossySection();
     void ShowContextMenu(const QPoint& globalPos);
-    void ShowEditorMenu(const QPoint& pos);
 
     std::unique_ptr<TEditorAdapter> FEditor;
     TActionList* FActions = nullptr;

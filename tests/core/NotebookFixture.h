@@ -41,7 +41,7 @@ struct TNotebookFixture {
     std::vector<std::string> Names() {
         std::vector<std::string> names;
         Tree().ForEach([&](TTreeNode* n) {
-            names.push_back(std::string(static_cast<size_t>(n->Level()), '>') + n->Text());
+            names.push_back(std::string(static_cast<size_t>(n->Level()), '>').append(n->Text()));
         });
         return names;
     }

@@ -16,7 +16,6 @@ TEST(SectionModel, NewNodeGetsSectionAndNameByAddMode) {
         f.Editor.Text = "left over";
         TTreeNode* unnamed = f.Tree().AddRoot("");
         ASSERT_NE(unnamed->Data(), nullptr);
-        EXPECT_EQ(unnamed->Data()->Node, unnamed);
         EXPECT_EQ(unnamed->Text(), "(No Name)");
         EXPECT_EQ(unnamed->SelectedIndex, 1);
         EXPECT_EQ(f.Tree().Selected() == unnamed, c.Selected) << c.AddMode;
@@ -25,6 +24,7 @@ TEST(SectionModel, NewNodeGetsSectionAndNameByAddMode) {
         EXPECT_TRUE(f.Notebook.Modified());
         TTreeNode* named = f.Tree().AddRoot("Kept");
         EXPECT_EQ(named->Text(), "Kept");
+        EXPECT_NE(named->Data(), unnamed->Data()) << "each node has a section of its own";
     }
 }
 

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "NotebookFixture.h"
 #include "core/Errors.h"
@@ -139,10 +142,15 @@ struct TEventLog : TTreeEvents {
     explicit TEventLog(TSectionTree& tree) : Tree(tree) {}
     void TVAddition(TTreeNode*) override {}
     void TVDeletion(TTreeNode* node) override {
-        Log.push_back("delete " + node->Text() + " of " + std::to_string(Tree.Count()));
+        Log.push_back("delete " + std::string(node->Text()) + " of " +
+                      std::to_string(Tree.Count()));
     }
-    void TVChanging(TTreeNode* node) override { Log.push_back("changing " + node->Text()); }
-    void TVChange(TTreeNode* node) override { Log.push_back("change " + node->Text()); }
+    void TVChanging(TTreeNode* node) override {
+        Log.push_back("changing " + std::string(node->Text()));
+    }
+    void TVChange(TTreeNode* node) override {
+        Log.push_back("change " + std::string(node->Text()));
+    }
     TSectionTree& Tree;
     std::vector<std::string> Log;
 };
@@ -173,4 +181,249 @@ TEST(SectionTree, OneDeletionEventPerNodeAfterTheSelectionHasMoved) {
     EXPECT_EQ(tree.Count(), 0);
     EXPECT_EQ(tree.Selected(), nullptr);
     tree.SetEvents(nullptr);
+}
+
+namespace {
+
+// The tree as plain lists of children (nullptr: the top level), to check a real tree against.
+struct TShadowTree {
+    std::map<const TTreeNode*, std::vector<TTreeNode*>> Children{{nullptr, {}}};
+    std::map<const TTreeNode*, std::string> Names;
+
+    const TTreeNode* ParentOf(const TTreeNode* node) const {
+        for (const auto& [parent, list] : Children)
+            if (std::find(list.begin(), list.end(), node) != list.end())
+                return parent;
+        return nullptr;
+    }
+    bool Contains(const TTreeNode* top, const TTreeNode* node) const {
+        for (; node; node = ParentOf(node))
+            if (node == top)
+                return true;
+        return false;
+    }
+    void Forget(TTreeNode* node) {
+        for (TTreeNode* child : Children[node])
+            Forget(child);
+        Children.erase(node);
+        Names.erase(node);
+    }
+    void PreOrder(const TTreeNode* parent, std::vector<TTreeNode*>& out) const {
+        for (TTreeNode* n : Children.at(parent)) {
+            out.push_back(n);
+            PreOrder(n, out);
+        }
+    }
+};
+
+// Every way of reaching a node's neighbours agrees with the shadow.
+void ExpectSameTree(const TSectionTree& tree, const TShadowTree& shadow) {
+    for (const auto& [parent, list] : shadow.Children) {
+        const int count = static_cast<int>(list.size());
+        ASSERT_EQ(parent ? parent->Count() : tree.RootCount(), count);
+        if (parent) {
+            EXPECT_EQ(parent->HasChildren(), count > 0);
+            EXPECT_EQ(parent->GetFirstChild(), count ? list.front() : nullptr);
+            EXPECT_EQ(parent->GetLastChild(), count ? list.back() : nullptr);
+        }
+        for (int i = 0; i < count; ++i) {
+            TTreeNode* n = list[static_cast<size_t>(i)];
+            EXPECT_EQ(n->Index(), i);
+            EXPECT_EQ(n->Parent(), parent);
+            EXPECT_EQ(n->Text(), shadow.Names.at(n));
+            EXPECT_EQ(tree.ChildAt(parent, i), n) << "ascending";
+            EXPECT_EQ(parent ? parent->Child(i) : tree.Root(i), n);
+            EXPECT_EQ(n->GetNextSibling(),
+                      i + 1 < count ? list[static_cast<size_t>(i) + 1] : nullptr);
+            EXPECT_EQ(n->GetPrevSibling(), i > 0 ? list[static_cast<size_t>(i) - 1] : nullptr);
+        }
+        for (int i = count - 1; i >= 0; --i)
+            EXPECT_EQ(tree.ChildAt(parent, i), list[static_cast<size_t>(i)]) << "descending";
+        EXPECT_EQ(tree.ChildAt(parent, count), nullptr);
+        EXPECT_EQ(tree.ChildAt(parent, -1), nullptr);
+    }
+    std::vector<TTreeNode*> order;
+    shadow.PreOrder(nullptr, order);
+    EXPECT_EQ(Walk(tree), order);
+    EXPECT_EQ(tree.Count(), static_cast<int>(order.size()));
+}
+
+} // namespace
+
+TEST(SectionTree, RandomInsertsMovesAndDeletesKeepEveryLinkAndIndexRight) {
+    TSectionTree tree;
+    TShadowTree shadow;
+    uint32_t seed = 2024;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return n ? (seed >> 8) % n : 0;
+    };
+    // Any node, or nullptr for the top level now and then.
+    auto pick = [&](bool allowTop) -> TTreeNode* {
+        if (shadow.Names.empty() || (allowTop && next(5) == 0))
+            return nullptr;
+        auto it = shadow.Names.begin();
+        std::advance(it, next(static_cast<uint32_t>(shadow.Names.size())));
+        return const_cast<TTreeNode*>(it->first);
+    };
+    const std::string long1(40, 'L'), long2(14, 'M');
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const uint32_t op = shadow.Names.size() < 8 ? 0 : next(10);
+        if (op < 5) {
+            TTreeNode* parent = pick(true);
+            auto& list = shadow.Children[parent];
+            const int row = static_cast<int>(next(static_cast<uint32_t>(list.size()) + 2)) - 1;
+            const std::string name =
+                step % 3 == 0 ? long1 + std::to_string(step) : "n" + std::to_string(step);
+            TTreeNode* node = tree.InsertAt(parent, row, name);
+            const auto at = static_cast<size_t>(std::clamp(row, 0, static_cast<int>(list.size())));
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), node);
+            shadow.Children[node];
+            shadow.Names[node] = name;
+        } else if (op < 7) {
+            TTreeNode* node = pick(false);
+            auto& list = shadow.Children[shadow.ParentOf(node)];
+            list.erase(std::find(list.begin(), list.end(), node));
+            shadow.Forget(node);
+            tree.Delete(node);
+        } else if (op < 9) {
+            TTreeNode* node = pick(false);
+            TTreeNode* to = pick(true);
+            auto& dest = shadow.Children[to];
+            int row = static_cast<int>(next(static_cast<uint32_t>(dest.size()) + 2));
+            if (shadow.Contains(node, to)) {
+                EXPECT_THROW(tree.Move(node, to, row), ELumkoError);
+            } else {
+                tree.Move(node, to, row);
+                auto& source = shadow.Children[shadow.ParentOf(node)];
+                const auto old = std::find(source.begin(), source.end(), node) - source.begin();
+                row = std::min(row, static_cast<int>(dest.size()));
+                if (&source != &dest || (row != old && row != old + 1)) {
+                    source.erase(source.begin() + old);
+                    if (&source == &dest && row > old)
+                        --row;
+                    dest.insert(dest.begin() + row, node);
+                }
+            }
+        } else {
+            TTreeNode* node = pick(false);
+            const std::string names[] = {"", "13 characters", long2, long1, shadow.Names[node]};
+            const std::string& name = names[next(5)];
+            shadow.Names[node] = name;
+            tree.SetText(node, name);
+        }
+        ExpectSameTree(tree, shadow);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+TEST(SectionTree, NamesOfEveryLengthAndByteSurviveRenames) {
+    TSectionTree tree;
+    TTreeNode* node = tree.AddRoot("first");
+    const std::string bytes("a\0b\xFF", 4);
+    for (const size_t length : {0u, 1u, 12u, 13u, 14u, 15u, 255u, 70000u}) {
+        std::string name;
+        while (name.size() < length)
+            name += bytes;
+        name.resize(length);
+        tree.SetText(node, name);
+        EXPECT_EQ(node->Text(), name) << length;
+        // Renamed to itself: the old name is read while the new one is made.
+        tree.SetText(node, node->Text());
+        EXPECT_EQ(node->Text(), name) << length;
+        EXPECT_EQ(tree.AddChild(node, name)->Text(), name) << length;
+    }
+}
+
+TEST(SectionTree, ManySiblingsAndDeepChainsKeepTheirPlaces) {
+    TSectionTree tree;
+    std::vector<TTreeNode*> roots;
+    for (int i = 0; i < 20000; ++i)
+        roots.push_back(tree.AddRoot(std::to_string(i)));
+    tree.Delete(roots[0]);
+    tree.Delete(roots[10000]);
+    TTreeNode* front = tree.InsertAt(nullptr, 0, "front");
+    TTreeNode* middle = tree.InsertAt(nullptr, 5000, "middle");
+    tree.Move(roots.back(), nullptr, 1);
+    EXPECT_EQ(tree.RootCount(), 20000);
+    const std::vector<std::pair<int, TTreeNode*>> expected = {
+        {0, front},           {1, roots.back()},     {2, roots[1]},
+        {5000, roots[4999]},  {5001, middle},        {5002, roots[5000]},
+        {10001, roots[9999]}, {10002, roots[10001]}, {19999, roots[19998]}};
+    for (const auto& [row, node] : expected) {
+        EXPECT_EQ(node->Index(), row);
+        EXPECT_EQ(tree.Root(row), node) << row;
+    }
+    for (int row = 0; row < tree.RootCount(); ++row)
+        ASSERT_EQ(tree.Root(row)->Index(), row);
+
+    // A chain too deep for recursion, taken out by a deletion and by the tree's own end.
+    TTreeNode* n = middle;
+    for (int i = 0; i < 200000; ++i)
+        n = tree.AddChild(n, "x");
+    EXPECT_EQ(n->Level(), 200000);
+    tree.Delete(middle->GetFirstChild());
+    EXPECT_FALSE(middle->HasChildren());
+    EXPECT_EQ(tree.Count(), 20000);
+    n = middle;
+    for (int i = 0; i < 200000; ++i)
+        n = tree.AddChild(n, "y");
+    EXPECT_EQ(tree.Count(), 20000 + 200000);
+}
+
+// The batched operations splice runs into and out of the ring of siblings: every position, at
+// the top level and under a section, then the links and indexes checked.
+TEST(SectionTreeBatchTest, RunsGoInAndOutAtEveryPlaceWithTheLinksRight) {
+    auto names = [](const TSectionTree& tree, const TTreeNode* parent) {
+        std::string out;
+        int i = 0;
+        const TTreeNode* last = nullptr;
+        for (TTreeNode* n = parent ? parent->GetFirstChild() : tree.GetFirstNode(); n;
+             n = n->GetNextSibling(), ++i) {
+            EXPECT_EQ(n->Index(), i);
+            EXPECT_EQ(n->Parent(), parent);
+            EXPECT_EQ(tree.ChildAt(parent, i), n);
+            out += std::string(n->Text());
+            last = n;
+        }
+        EXPECT_EQ(parent ? parent->Count() : tree.RootCount(), i);
+        if (parent) {
+            EXPECT_EQ(parent->GetLastChild(), last);
+        }
+        return out;
+    };
+    const struct {
+        const char* Start;
+        int Row;
+        const char* Inserted;
+        int First, Last;
+        const char* Removed;
+    } cases[] = {
+        {"", 0, "xy", 0, 1, ""},          {"abc", 0, "xyabc", 0, 0, "yabc"},
+        {"abc", 1, "axybc", 1, 2, "abc"}, {"abc", 3, "abcxy", 2, 4, "ab"},
+        {"abc", 9, "abcxy", 0, 4, ""},    {"abc", 2, "abxyc", 4, 9, "abxy"},
+    };
+    for (const auto& c : cases) {
+        for (const bool underParent : {false, true}) {
+            SCOPED_TRACE(std::string(c.Start) + (underParent ? " under P" : " at the top"));
+            TSectionTree tree;
+            TTreeNode* parent = underParent ? tree.AddRoot("P") : nullptr;
+            for (const char* s = c.Start; *s; ++s)
+                tree.InsertAt(parent, 99, std::string(1, *s));
+            tree.InsertMany(parent, c.Row, {"x", "y"});
+            EXPECT_EQ(names(tree, parent), c.Inserted);
+            tree.DeleteRange(parent, c.First, c.Last);
+            EXPECT_EQ(names(tree, parent), c.Removed);
+            EXPECT_EQ(tree.Count(), static_cast<int>(std::string(c.Removed).size()) + underParent);
+        }
+    }
+    TSectionTree tree;
+    for (const char* s : {"a", "b", "c", "d"})
+        tree.AddRoot(s);
+    tree.Permute(nullptr, {3, 1, 0, 2});
+    EXPECT_EQ(names(tree, nullptr), "dbac");
+    tree.InsertMany(nullptr, 4, {"e"});
+    EXPECT_EQ(names(tree, nullptr), "dbace");
 }

@@ -149,7 +149,7 @@ static std::string NumberedLines(int count) {
 
 TEST_F(TEditorFixture, SectionRoundTripRestoresTopLineAndSelectionWithoutMarkingModified) {
     Editor.show();
-    TSection first(nullptr), second(nullptr);
+    TSection first, second;
     first.Content = NumberedLines(300);
     second.Content = "other";
 
@@ -179,7 +179,7 @@ TEST_F(TEditorFixture, SectionRoundTripRestoresTopLineAndSelectionWithoutMarking
 
 TEST_F(TEditorFixture, AnEditedSectionIsStoredWithCrLf) {
     Editor.show();
-    TSection section(nullptr);
+    TSection section;
     section.Content = "a\nb";
     SectionToEditor(section, Adapter);
     PutCaret(3);
@@ -204,7 +204,7 @@ TEST_F(TEditorFixture, ChangeNotifyIsDetachedWhileASectionLoads) {
         ++changes;
         modifiedWhenNotified = Adapter.GetModified();
     };
-    TSection section(nullptr);
+    TSection section;
     section.Content = "some\r\ntext";
     SectionToEditor(section, Adapter);
     EXPECT_EQ(changes, 0);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -40,6 +41,27 @@ struct TCountingView : TNotebookView {
     TNotebookView& Inner;
     int ModifiedChanges = 0;
 };
+
+// The entries a menu shows, "-" for a separator, ">" before a submenu's title.
+inline QStringList Entries(const QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator())
+            out << QStringLiteral("-");
+        else
+            out << (a->menu() ? QStringLiteral(">") : QString()) + a->text();
+    }
+    // Qt collapses separators at the ends and in runs; so does this list.
+    QStringList collapsed;
+    for (const QString& e : out)
+        if (e != "-" || (!collapsed.isEmpty() && collapsed.back() != "-"))
+            collapsed << e;
+    if (!collapsed.isEmpty() && collapsed.back() == "-")
+        collapsed.removeLast();
+    return collapsed;
+}
 
 struct TFormFixture : testing::Test {
     TFormFixture() {
@@ -135,7 +157,7 @@ struct TFormFixture : testing::Test {
     std::string Names() const {
         std::string out;
         for (TTreeNode* n = Form->Notebook.Tree().GetFirstNode(); n; n = n->GetNext())
-            out += std::string(static_cast<size_t>(n->Level()), '.') + n->Text() + ";";
+            out += std::string(static_cast<size_t>(n->Level()), '.') + std::string(n->Text()) + ";";
         return out;
     }
     QString EditorText() const { return Form->RE->toPlainText(); }

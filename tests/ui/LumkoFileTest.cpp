@@ -27,7 +27,7 @@ static std::string ReadBack(const std::string& path) {
     nb.LoadNotebook(path);
     std::string out;
     for (TTreeNode* n = nb.Tree().GetFirstNode(); n; n = n->GetNext())
-        out += n->Text() + "=" + n->Data()->Content + ";";
+        out += std::string(n->Text()) + "=" + n->Data()->Content + ";";
     return out;
 }
 
@@ -668,7 +668,7 @@ TEST_F(TLumkoFileTest, SavingIntoTheFileBeingOpenedOpensWhatWasSaved) {
         // The window shows the file as it now is, so saving again loses nothing.
         std::string shown;
         for (TTreeNode* n = Tree().GetFirstNode(); n; n = n->GetNext())
-            shown += n->Text() + "=" + n->Data()->Content + ";";
+            shown += std::string(n->Text()) + "=" + n->Data()->Content + ";";
         EXPECT_EQ(shown, c.Saved);
         EXPECT_EQ(Notebook().FileName, StdPath("notes.nib"));
         EXPECT_FALSE(Notebook().Modified());

@@ -32,27 +32,6 @@ TEST_F(TLumkoFormTest, StartsWithOneUnnamedSectionAndNoFile) {
     EXPECT_FALSE(Form->TV->IsEditing());
 }
 
-// The entries a menu shows, "-" for a separator, ">" before a submenu's title.
-static QStringList Entries(const QMenu* menu) {
-    QStringList out;
-    for (QAction* a : menu->actions()) {
-        if (!a->isVisible())
-            continue;
-        if (a->isSeparator())
-            out << QStringLiteral("-");
-        else
-            out << (a->menu() ? QStringLiteral(">") : QString()) + a->text();
-    }
-    // Qt collapses separators at the ends and in runs; so does this list.
-    QStringList collapsed;
-    for (const QString& e : out)
-        if (e != "-" || (!collapsed.isEmpty() && collapsed.back() != "-"))
-            collapsed << e;
-    if (!collapsed.isEmpty() && collapsed.back() == "-")
-        collapsed.removeLast();
-    return collapsed;
-}
-
 TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     const struct {
         QMenu* Menu;
@@ -60,23 +39,23 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     } cases[] = {
         {Form->FileMenu,
          {"New", "Open...", "Recent", "-", "Save", "Save As...", "-", "Export...", "Import...", "-",
-          "Info...", "-", "Exit"}},
+          "Send mail...", "Info...", "-", "Exit"}},
         {Form->FavoriteMenu, {"Add...", "Change..."}},
         {Form->ServiceMenu, {"Options..."}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
-          "Expand/Collapse tree"}},
+          "Expand/Collapse tree", "-", "Find section...", "-", ">Order", "Sort...", "-",
+          "List..."}},
         {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
         {Form->TVPopup,
          {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "Undo delete", "-", "Rename",
-          ">Name section",
-          "-", "Quick sort", "-", "Exit"}},
+          ">Name section", "-", ">Order", "-", "Find section...", "Quick sort", "-", "Exit"}},
         {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
         {Form->NCPopup, {"Navigation buttons"}},
-        {Form->ViewMenu, {"Statusbar", "-", "Navigator"}},
+        {Form->ViewMenu, {"Statusbar", "-", "Navigator", "-", "Font bigger", "Font lower"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Entries(c.Menu), c.Expected) << c.Menu->objectName().toStdString();
@@ -86,15 +65,16 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     for (QAction* a : Form->menuBar()->actions())
         if (a->isVisible())
             bar << a->text();
-    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&View", "F&avorite", "&Service"}))
+    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&Editor", "&View", "F&avorite", "&Service",
+                                "&?"}))
         << "with Alt access keys";
-    // A feature that fills one makes it appear.
-    Form->EditorMenu->addAction(Form->Action("EditorExit"));
+    // A menu left without entries is not shown; one that gets some appears.
+    Form->ServiceMenu->clear();
     Idle();
-    EXPECT_TRUE(Form->EditorMenu->menuAction()->isVisible());
-    Form->EditorMenu->clear();
+    EXPECT_FALSE(Form->ServiceMenu->menuAction()->isVisible());
+    Form->ServiceMenu->addAction(Form->Action("EditorExit"));
     Idle();
-    EXPECT_FALSE(Form->EditorMenu->menuAction()->isVisible());
+    EXPECT_TRUE(Form->ServiceMenu->menuAction()->isVisible());
 
     const struct {
         const char* Action;
@@ -118,6 +98,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {"FavoriteAdd", "Ctrl+D", "Add", "Add to favorites"},
         {"FavoriteChange", "Ctrl+Shift+D", "Change", "Change favorites list"},
         {"ServiceOptions", "F9", "Options", "Program options"},
+        {"NaviSort", "Shift+F4", "Sort", ""},
+        {"NaviCreateList", "F6", "List", ""},
     };
     for (const auto& h : hints) {
         TAction* a = Form->Action(h.Action);
@@ -401,7 +383,7 @@ TEST_F(TLumkoFormTest, NameCommandsUseTheClipboardAndTheDate) {
     Notebook().SetModified(false);
     Notebook().Now = [] { return EncodeDateTime(2024, 3, 5, 14, 30); };
     Form->Action("NameByTime")->trigger();
-    EXPECT_EQ(QString::fromStdString(c->Text()),
+    EXPECT_EQ(QString::fromUtf8(c->Text()),
               QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
     EXPECT_TRUE(Notebook().Modified());
 }

@@ -29,7 +29,7 @@ struct TSectionModelFixture : testing::Test {
             ASSERT_EQ(Model.NodeFromIndex(index), child);
             EXPECT_EQ(Model.IndexFromNode(child), index);
             EXPECT_EQ(Model.parent(index), parent);
-            EXPECT_EQ(index.data().toString(), QString::fromStdString(child->Text()));
+            EXPECT_EQ(index.data().toString(), QString::fromUtf8(child->Text()));
             ExpectMirrors(index);
         }
     }
@@ -152,7 +152,8 @@ TEST_F(TSectionModelFixture, NamesAreDecodedFromTheNotebookCodePage) {
     EXPECT_EQ(index.data(Qt::EditRole).toString(), QString::fromUtf16(u"Привет"));
     Notebook.CodePage = TCodePage::Win1252;
     EXPECT_EQ(index.data().toString(), QString::fromUtf16(u"Ïðèâåò"));
-    EXPECT_EQ(Model.flags(index), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    EXPECT_EQ(Model.flags(index), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
+                                      Qt::ItemIsDragEnabled);
 }
 
 TEST_F(TSectionModelFixture, EditingHandsTheTextToTheWindowAndChangesNothingItself) {

@@ -28,7 +28,7 @@ struct TEventLog : TTreeEvents {
         Notebook.TVChanging(node);
     }
     void TVChange(TTreeNode* node) override {
-        Log.push_back("change " + node->Text());
+        Log.push_back("change " + std::string(node->Text()));
         Notebook.TVChange(node);
     }
     TNotebook& Notebook;
