@@ -17,6 +17,11 @@
 namespace {
 
 struct TToolBarsTest : TFormFixture {
+    const QStringList DesignFile = {
+        "FileNew",   "FileOpen",       "|",             "FileSave", "FileSaveAs",
+        "|",         "FileExport",     "FileImport",    "|",        "FilePrint",
+        "FilePrintSetup", "FilePageSetup", "|",         "FileSendMail", "FileInfo",
+        "|",         "FileExit"};
     QToolBar* Bar(int i) { return Form->findChild<QToolBar*>(QStringLiteral("ToolBar%1").arg(i)); }
     // The bar's entries as "name+" / "name-" (shown or hidden), separators as "|".
     QStringList Buttons(int i) {
@@ -111,12 +116,22 @@ TEST_F(TToolBarsTest, FirstStartShowsFileNavigatorAndEditorOnOneRow) {
     EXPECT_EQ(Rows(), QStringLiteral("0 1 2"));
     for (int i = 3; i < 7; ++i)
         EXPECT_TRUE(Bar(i)->isHidden()) << i;
-    // Every command that exists has its button, in design order; the places of commands
-    // that do not exist stay empty, their separators stand.
-    EXPECT_EQ(Buttons(0), QStringList({"FileNew", "FileOpen", "|", "FileSave", "FileSaveAs", "|",
-                                       "FileExport", "FileImport", "|", "|", "|", "FileExit"}));
-    EXPECT_EQ(Buttons(1).first(), QStringLiteral("NaviNewSection"));
-    EXPECT_EQ(Bar(1)->actions().size(), 4);
+    // Every bar has its buttons in design order, also those of the features made after the
+    // bars, whose buttons came when their commands did.
+    EXPECT_EQ(Buttons(0), DesignFile);
+    EXPECT_EQ(Buttons(1), QStringList({"NaviNewSection", "NaviNewChild", "NaviDelete", "NaviFind"}));
+    EXPECT_EQ(Buttons(2),
+              QStringList({"EditorUndo", "EditorRedo", "|", "EditorCut", "EditorCopy",
+                           "EditorPaste", "EditorDelete", "|", "EditorSelectAll", "EditorFind",
+                           "EditorReplace", "|", "EditorShl", "EditorShr", "|", "EditorDateTime",
+                           "EditAutoClip", "EditWordWrap"}));
+    EXPECT_EQ(Buttons(3), QStringList({"ViewFontLower", "ViewFontBigger", "|", "ViewFullScreen"}));
+    EXPECT_EQ(Buttons(4), QStringList({"FavoriteAdd", "FavoriteChange"}));
+    EXPECT_EQ(Buttons(5), QStringList({"ServiceNewWindow", "ServiceOptions"}));
+    EXPECT_EQ(Buttons(6), QStringList({"HelpContents", "HelpWeb", "HelpFeedBack", "HelpAbout"}));
+    for (int i = 0; i < 7; ++i)
+        for (QAction* a : Bar(i)->actions())
+            EXPECT_TRUE(a->isSeparator() || !a->icon().isNull()) << a->objectName().toStdString();
     EXPECT_EQ(Bar(0)->windowTitle(), QStringLiteral("File"));
     EXPECT_EQ(Bar(3)->windowTitle(), QStringLiteral("ToolBar3"));
 }
@@ -140,26 +155,32 @@ TEST_F(TToolBarsTest, LayoutSurvivesARestart) {
              EXPECT_EQ(RegFile->ReadToolBarsData()[0].Name, "ToolBar2");
              EXPECT_FALSE(RegFile->ReadToolBarsData()[1].Visible);
          }},
-        // Print does not exist here; Export stands in for a button moved up past a separator.
-        {"Save As hidden, Export moved up",
+        {"Save As hidden, Print moved up",
          [](TToolBarsTest& t) {
              t.Customize([&] { t.FromContextMenu(0); },
                          [&](TCustomizingDlg& d) {
                              Toggle(d.BtnList, QStringLiteral("Save As..."));
-                             Select(d.BtnList, QStringLiteral("Export..."));
+                             Select(d.BtnList, QStringLiteral("Print..."));
                              QTest::mouseClick(d.UpButton, Qt::LeftButton);
                          });
          },
          [](TToolBarsTest& t) {
-             EXPECT_EQ(t.Buttons(0),
-                       QStringList({"FileNew", "FileOpen", "|", "FileSave", "FileSaveAs-",
-                                    "FileExport", "|", "FileImport", "|", "|", "|", "FileExit"}));
+             QStringList expected = t.DesignFile;
+             expected[4] += u'-';
+             expected.swapItemsAt(8, 9);
+             EXPECT_EQ(t.Buttons(0), expected);
              std::vector<int> tags;
              for (const TToolButtonRegData& r : RegFile->ReadToolBarButtons(0))
                  tags.push_back(r.Tag);
-             EXPECT_EQ(tags, (std::vector<int>{0, 1, 2, 3, 4, 6, 5, 7, 8, 12, 15, 16}));
+             EXPECT_EQ(tags, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12, 13, 14,
+                                               15, 16}));
              EXPECT_FALSE(RegFile->ReadToolBarButtons(0)[4].Visible);
              EXPECT_TRUE(RegFile->ReadToolBarButtons(0)[5].Visible);
+             // Lefts follow the order, a hidden button's too.
+             const TToolButtonsRegData r = RegFile->ReadToolBarButtons(0);
+             for (size_t k = 1; k < r.size(); ++k)
+                 EXPECT_GE(r[k].Left, r[k - 1].Left) << k;
+             EXPECT_GT(r[4].Left, r[3].Left);
          }},
         {"View shown on its own row, Help beside it",
          [](TToolBarsTest& t) {
@@ -197,7 +218,7 @@ TEST_F(TToolBarsTest, DialogListsBarsAndTheSelectedBarsButtons) {
         EXPECT_EQ(checked, QStringList({"File", "Navigator", "Editor"}));
         // From the context menu the dialog always starts on File.
         EXPECT_EQ(d.BarList->currentRow(), 0);
-        ASSERT_EQ(d.BtnList->count(), 12);
+        ASSERT_EQ(d.BtnList->count(), 17);
         EXPECT_EQ(d.BtnList->item(1)->text(), QStringLiteral("Open..."));
         EXPECT_EQ(d.BtnList->item(2)->text(), QStringLiteral("Separator"));
         EXPECT_FALSE(d.BtnList->item(0)->icon().isNull());
@@ -288,16 +309,23 @@ TEST_F(TToolBarsTest, ButtonsFollowTheirCommandsAndDropDown) {
     Idle();
     EXPECT_FALSE(Notebook().Modified());
 
-    // A command made after the bars gets its button at its design place.
-    TAction* print = Form->Action("FileNew")->List->Add(QStringLiteral("FilePrint"),
-                                                       QStringLiteral("Print..."), {}, {}, [] {});
-    Idle();
-    const QStringList file = Buttons(0);
-    EXPECT_EQ(file.indexOf(QStringLiteral("FilePrint")), 9) << file.join(u' ').toStdString();
-    ASSERT_NE(button(0, "FilePrint"), nullptr);
-    EXPECT_FALSE(button(0, "FilePrint")->icon().isNull());
+    // The button follows its command's state.
+    TAction* print = Form->Action("FilePrint");
     print->setEnabled(false);
     EXPECT_FALSE(button(0, "FilePrint")->isEnabled());
+    Idle();
+    EXPECT_TRUE(button(0, "FilePrint")->isEnabled());
+    // Open drops down the recent files' menu, after a move too.
+    QMenu* recent = Form->findChild<QMenu*>(QStringLiteral("RecentDropDownMenu"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(button(0, "FileOpen")->menu(), recent);
+    Customize([&] { FromContextMenu(0); }, [&](TCustomizingDlg& d) {
+        d.BtnList->setCurrentRow(1);
+        QTest::mouseClick(d.UpButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(Buttons(0).first(), QStringLiteral("FileOpen"));
+    EXPECT_EQ(button(0, "FileOpen")->menu(), recent);
+    EXPECT_EQ(button(0, "FileOpen")->popupMode(), QToolButton::MenuButtonPopup);
 }
 
 TEST_F(TToolBarsTest, MaximizedCloseKeepsTheNormalBounds) {

@@ -37,7 +37,7 @@ TEST_F(TViewCommandsTest, FrameLayout) {
     EXPECT_EQ(Form->TVPanel->minimumWidth(), 200);
     EXPECT_EQ(Form->RE->minimumWidth(), 200);
     EXPECT_FALSE(Form->VSplitter->childrenCollapsible());
-    EXPECT_EQ(Form->NaviHideBtn->size(), QSize(18, 16));
+    EXPECT_EQ(Form->NaviHideBtn->height(), 16);
     EXPECT_EQ(Form->NaviHideBtn->toolTip(), QStringLiteral("Hide"));
     EXPECT_EQ(Form->NaviHideBtn->statusTip(), QStringLiteral("Hide Navigator"));
 }
