@@ -32,7 +32,6 @@ TOptionsCommand::TOptionsCommand(TWorkbench& workbench) : W(workbench) {
 TOptionsCommand::~TOptionsCommand() {
     W.EditorWidget().removeEventFilter(this);
     W.Window()->removeEventFilter(this);
-    delete FTray;
 }
 
 void TOptionsCommand::ServiceOptionsExecute() {
@@ -108,7 +107,8 @@ bool TOptionsCommand::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
         if (!FShown) {
             FShown = true;
-            QMetaObject::invokeMethod(this, [this] { FormShown(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { FormShown(); }, Qt::QueuedConnection);
         }
         break;
     case QEvent::KeyPress: {
@@ -123,7 +123,8 @@ bool TOptionsCommand::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::WindowStateChange:
         if (FOptions.ToTray && window->isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
-            QMetaObject::invokeMethod(this, [this] { MinimizeToTray(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { MinimizeToTray(); }, Qt::QueuedConnection);
         break;
     default:
         break;
@@ -132,33 +133,10 @@ bool TOptionsCommand::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TOptionsCommand::MinimizeToTray() {
+    // The notification-area icon, always there where the desktop has a tray, brings it back.
     QWidget* window = W.Window();
-    if (!window->isMinimized())
-        return;
-    if (!FTray) {
-        FTray = new QSystemTrayIcon(LumkoIcon("lumko", "lumko.svg"), this);
-        FTray->setObjectName(QStringLiteral("OptionsTray"));
-        auto* menu = new QMenu(window);
-        menu->addAction(QStringLiteral("Restore"), this, [this] { RestoreFromTray(); });
-        menu->addAction(W.Action(QStringLiteral("FileExit")));
-        FTray->setContextMenu(menu);
-        connect(FTray, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-                        RestoreFromTray();
-                });
-    }
-    FTray->show();
-    window->hide();
-}
-
-void TOptionsCommand::RestoreFromTray() {
-    QWidget* window = W.Window();
-    window->showNormal();
-    window->raise();
-    window->activateWindow();
-    if (FTray)
-        FTray->hide();
+    if (window->isMinimized())
+        window->hide();
 }
 
 void TOptionsCommand::FormShown() {
@@ -168,8 +146,8 @@ void TOptionsCommand::FormShown() {
     if (reg->IsMemoryOnly())
         Dispatch([&] {
             ShowMessageBox(QString::fromLatin1(AppTitle),
-                           QString::fromStdString(FormatStr(
-                               MsgSettingsNotKept, ShownPath(reg->GetFileName()).c_str())),
+                           QString::fromStdString(FormatStr(MsgSettingsNotKept,
+                                                            ShownPath(reg->GetFileName()).c_str())),
                            MB_OK | MB_ICONINFORMATION);
         });
     OpenOnStart();

@@ -12,7 +12,6 @@
 #include "shell/Workbench.h"
 
 class QKeyEvent;
-class QSystemTrayIcon;
 
 class TOptionsCommand : public QObject, public TFeatureModule {
     Q_OBJECT
@@ -34,14 +33,12 @@ private:
     void FormShown();
     void OpenOnStart();
     void MinimizeToTray();
-    void RestoreFromTray();
     // The editor's Tab and Ctrl+Tab; true when the key was taken.
     bool EditorTabKey(QKeyEvent* event);
 
     TWorkbench& W;
     TLmkOptions FOptions;
     bool FShown = false;
-    QPointer<QSystemTrayIcon> FTray;
 };
 
 // The notice shown when the settings file is not a settings export.
