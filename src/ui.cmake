@@ -9,6 +9,7 @@ file(GLOB LUMKO_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/shell/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/navigator/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/printing/*.cpp
 )
 target_sources(lumko_ui PRIVATE ${LUMKO_UI_SOURCES})
 target_include_directories(lumko_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})

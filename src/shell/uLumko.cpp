@@ -39,14 +39,19 @@
 #include "navigator/SectionTreeView.h"
 #include "navigator/SortCommands.h"
 #include "navigator/TreeMoves.h"
+#include "printing/PrintCommands.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
+#include "shell/Favorites.h"
 #include "shell/HelpCommands.h"
 #include "shell/Icons.h"
+#include "shell/InfoCommand.h"
 #include "shell/LocaleFormats.h"
 #include "shell/LumkoStatusBar.h"
 #include "shell/MessageBox.h"
 #include "shell/OpenRequestServer.h"
+#include "shell/OptionsCommand.h"
+#include "shell/RecentFiles.h"
 #include "shell/Workbench.h"
 
 static constexpr int NavigatorWidth = 225;
@@ -93,6 +98,7 @@ TLumkoForm::~TLumkoForm() {
     // The features go first, the newest first, while everything they use is still there.
     while (!FModules.empty())
         FModules.pop_back();
+    FWorkbench.reset();
     // No rule may run once the widgets it looks at start to go.
     delete FActions;
     FActions = nullptr;
@@ -233,9 +239,10 @@ void TLumkoForm::CreateMenus() {
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->addAction(act("FileNew"));
     FileMenu->addAction(act("FileOpen"));
+    // The recent files put the entry that opens it at its place.
     RecentMenu = NewMenu(QStringLiteral("Recent"), FileMenu);
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    FileMenu->addMenu(RecentMenu);
+    slot(FileMenu, "Recent");
     FileMenu->addSeparator();
     FileMenu->addAction(act("FileSave"));
     FileMenu->addAction(act("FileSaveAs"));
@@ -283,6 +290,7 @@ void TLumkoForm::CreateMenus() {
     FavoriteMenu = NewMenu(QStringLiteral("F&avorite"), this);
     FavoriteMenu->setObjectName(QStringLiteral("FavoriteMenu"));
     slot(FavoriteMenu, "Main");
+    slot(FavoriteMenu, "List");
     bar->addMenu(FavoriteMenu);
     ServiceMenu = NewMenu(QStringLiteral("&Service"), this);
     ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
@@ -335,6 +343,11 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TExFindForm>(*FWorkbench));
     FModules.push_back(std::make_unique<TInsertCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<THelpCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TPrintCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TRecentFiles>(*FWorkbench));
+    FModules.push_back(std::make_unique<TFavorites>(*FWorkbench));
+    FModules.push_back(std::make_unique<TInfoCommand>(*FWorkbench));
+    FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
