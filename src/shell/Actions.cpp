@@ -128,6 +128,7 @@ TAction* TActionList::Add(const QString& name, const QString& caption, const QKe
     FActions.insert(name, action);
     FOrder.append(action);
     action->Update();
+    emit ActionAdded(action);
     return action;
 }
 

@@ -80,6 +80,10 @@ public:
     // no command throws away what was typed).
     std::function<void()> BeforeCommand;
 
+signals:
+    // A command was created.
+    void ActionAdded(TAction* action);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QMenu>
-#include <QToolBar>
-#include <QToolButton>
 
 #include "core/FileLists.h"
 #include "core/Notebook.h"
@@ -39,16 +37,6 @@ TRecentFiles::TRecentFiles(TWorkbench& workbench) : W(workbench) {
             Dispatch([this] { UpdateRecentMenu(); });
     });
     UpdateRecentMenu();
-    AttachDropDown();
-}
-
-void TRecentFiles::AttachDropDown() {
-    TAction* open = W.Action(QStringLiteral("FileOpen"));
-    for (QToolBar* bar : W.Window()->findChildren<QToolBar*>())
-        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(open))) {
-            button->setMenu(RecentDropDownMenu);
-            button->setPopupMode(QToolButton::MenuButtonPopup);
-        }
 }
 
 void TRecentFiles::UpdateRecentMenu() {

@@ -24,8 +24,6 @@ public:
 
 private:
     void FileNameSet(const std::string& name);
-    // Gives the Open button of a toolbar the drop-down menu, once there is one.
-    void AttachDropDown();
 
     TWorkbench& W;
     TAction* FileHistory = nullptr;

@@ -47,8 +47,41 @@ TAction* TWorkbench::AddAction(const QString& name, const QString& caption,
                                std::move(enabledWhen));
 }
 
+QWidget* TWorkbench::Pane(const QString& name) const {
+    auto* pane = FForm.findChild<QWidget*>(name);
+    if (!pane)
+        throw std::logic_error("no pane " + name.toStdString());
+    return pane;
+}
+
+void TWorkbench::OnActionAdded(std::function<void(TAction*)> listener) const {
+    QObject::connect(FForm.FActions, &TActionList::ActionAdded, &FForm, std::move(listener));
+}
+
+void TWorkbench::OnShown(std::function<void()> listener) {
+    FShownListeners.push_back(std::move(listener));
+}
+
+void TWorkbench::OnDestroying(std::function<void()> listener) {
+    FDestroyingListeners.push_back(std::move(listener));
+}
+
+void TWorkbench::Shown() const {
+    for (const auto& listener : FShownListeners)
+        listener();
+}
+
+void TWorkbench::Destroying() const {
+    for (const auto& listener : FDestroyingListeners)
+        listener();
+}
+
 TAction* TWorkbench::Action(const QString& name) const {
     return FForm.Action(name);
+}
+
+TAction* TWorkbench::FindAction(const QString& name) const {
+    return FForm.FActions->Find(name);
 }
 
 void TWorkbench::UpdateActions() const {

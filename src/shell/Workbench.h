@@ -49,6 +49,9 @@ public:
     TSectionModel& Model() const;
     // The main window, as parent and owner of dialogs and menus.
     QWidget* Window() const;
+    // A part of the frame by object name ("TVPanel", "StatusBar", "NaviHideBtn"...); unknown
+    // names throw std::logic_error.
+    QWidget* Pane(const QString& name) const;
 
     // Commands. Add creates one, owned by the window (see TActionList::Add).
     TAction* AddAction(const QString& name, const QString& caption, const QKeySequence& shortcut,
@@ -56,7 +59,12 @@ public:
                        std::function<bool()> enabledWhen = {}) const;
     // The command of that name; unknown names throw std::logic_error.
     TAction* Action(const QString& name) const;
+    // The command of that name, or nullptr while no feature has made it.
+    TAction* FindAction(const QString& name) const;
     void UpdateActions() const;
+    // listener runs for every command created from now on, by any feature (a toolbar shows
+    // the button of a command that comes late). It must not throw.
+    void OnActionAdded(std::function<void(TAction*)> listener) const;
 
     // The menus and toolbars by object name ("NaviMenu", "TVPopup", "ToolBarN"...); unknown
     // names throw std::logic_error.
@@ -98,7 +106,17 @@ public:
     void OnFileNameSet(std::function<void(const std::string&)> listener);
     void FileNameSet(const std::string& name) const;
 
+    // The window's life: listener runs once the window has been shown for
+    // the first time and placed, and when it is destroyed, before the features go (where the
+    // layout is saved). Neither may throw.
+    void OnShown(std::function<void()> listener);
+    void OnDestroying(std::function<void()> listener);
+    void Shown() const;
+    void Destroying() const;
+
 private:
     TLumkoForm& FForm;
     std::vector<std::function<void(const std::string&)>> FFileNameListeners;
+    std::vector<std::function<void()>> FShownListeners;
+    std::vector<std::function<void()>> FDestroyingListeners;
 };

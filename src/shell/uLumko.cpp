@@ -50,12 +50,18 @@
 #include "shell/LumkoStatusBar.h"
 #include "shell/MessageBox.h"
 #include "shell/OpenRequestServer.h"
+#include "shell/Manager.h"
 #include "shell/OptionsCommand.h"
 #include "shell/RecentFiles.h"
+#include "shell/ToolBars.h"
+#include "shell/TrayIcon.h"
+#include "shell/ViewCommands.h"
 #include "shell/Workbench.h"
 
 static constexpr int NavigatorWidth = 225;
 static constexpr int PaneMinWidth = 200;
+// Wide enough for the File, Navigator and Editor toolbars on one row.
+static constexpr int FirstStartWidth = 960;
 
 TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("LumkoForm"));
@@ -65,7 +71,6 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
     FActions->BeforeCommand = [this] { TV->CommitEdit(); };
     CreateWidgets();
     CreateFileActions();
-    CreateViewActions();
     CreateMenus();
     CreateModules();
     HideEmptyMenus();
@@ -160,7 +165,6 @@ void TLumkoForm::CreateWidgets() {
     NaviHideBtn->setStatusTip(QStringLiteral("Hide Navigator"));
     NaviHideBtn->setFocusPolicy(Qt::NoFocus);
     captionLayout->addWidget(NaviHideBtn);
-    connect(NaviHideBtn, &QToolButton::clicked, this, [this] { TVPanel->hide(); });
     panelLayout->addWidget(Panel3);
 
     Model = new TSectionModel(Notebook, this);
@@ -194,6 +198,8 @@ void TLumkoForm::CreateWidgets() {
     VSplitter->setSizes({NavigatorWidth, 400});
     setCentralWidget(VSplitter);
 
+    CreateToolBars();
+
     StatusBar = new TLumkoStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     setStatusBar(StatusBar);
@@ -207,17 +213,27 @@ void TLumkoForm::CreateWidgets() {
     RE->viewport()->installEventFilter(this);
 }
 
-void TLumkoForm::CreateViewActions() {
-    TActionList& a = *FActions;
-    TAction* navi = a.Add(QStringLiteral("ViewNavi"), QStringLiteral("Navigator"),
-                          QKeySequence(Qt::CTRL | Qt::Key_B), {},
-                          [this] { TVPanel->setVisible(TVPanel->isHidden()); });
-    navi->setCheckable(true);
-    navi->CheckedWhen = [this] { return !TVPanel->isHidden(); };
-    TAction* status = a.Add(QStringLiteral("ViewStatus"), QStringLiteral("Statusbar"), {}, {},
-                            [this] { StatusBar->setVisible(StatusBar->isHidden()); });
-    status->setCheckable(true);
-    status->CheckedWhen = [this] { return !StatusBar->isHidden(); };
+// The seven bars of the top area, empty and hidden: the toolbar feature fills them and shows
+// the stored layout when the window is first shown.
+void TLumkoForm::CreateToolBars() {
+    static const char* const captions[] = {"File",     "Navigator", "Editor",  "ToolBar3",
+                                           "ToolBar4", "ToolBar5",  "ToolBar6"};
+    for (int i = 0; i < 7; ++i) {
+        auto* bar = new QToolBar(QString::fromLatin1(captions[i]), this);
+        bar->setObjectName(QStringLiteral("ToolBar%1").arg(i));
+        bar->setIconSize(QSize(16, 16));
+        bar->setAllowedAreas(Qt::TopToolBarArea);
+        bar->setFloatable(false);
+        bar->setMovable(true);
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->hide();
+    }
+}
+
+// Qt's own menu of the top area would show and hide bars behind the toolbar feature's back;
+// the bars bring their own.
+QMenu* TLumkoForm::createPopupMenu() {
+    return nullptr;
 }
 
 QMenu* TLumkoForm::NewMenu(const QString& title, QWidget* parent) {
@@ -281,9 +297,10 @@ void TLumkoForm::CreateMenus() {
     ViewMenu = NewMenu(QStringLiteral("&View"), this);
     ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
     slot(ViewMenu, "Bars");
-    ViewMenu->addAction(act("ViewStatus"));
+    slot(ViewMenu, "Status");
     ViewMenu->addSeparator();
-    ViewMenu->addAction(act("ViewNavi"));
+    slot(ViewMenu, "Navi");
+    slot(ViewMenu, "Manager");
     slot(ViewMenu, "Editor");
     bar->addMenu(ViewMenu);
 
@@ -333,6 +350,10 @@ void TLumkoForm::CreateMenus() {
 
 void TLumkoForm::CreateModules() {
     FWorkbench = std::make_unique<TWorkbench>(*this);
+    FModules.push_back(std::make_unique<TToolBars>(*FWorkbench));
+    FModules.push_back(std::make_unique<TViewCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TManager>(*FWorkbench));
+    FModules.push_back(std::make_unique<TTrayIcon>(*FWorkbench));
     FModules.push_back(std::make_unique<TNaviCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<THistoryCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TSearchNodeForm>(*FWorkbench));
@@ -672,34 +693,43 @@ static QRect PlaceOnScreen(QRect bounds) {
 }
 
 void TLumkoForm::FormShow() {
-    if (!RegFile)
-        return;
-    QRect bounds(RegFile->ReadWindowLeft(), RegFile->ReadWindowTop(), RegFile->ReadWindowWidth(),
-                 RegFile->ReadWindowHeight());
-    // The stored default is too small for the two panes; a first start gets more room.
-    if (!RegFile->ValueExists("Main", "WindowWidth"))
-        bounds.setSize(QSize(820, 560));
-    setGeometry(PlaceOnScreen(bounds));
-    if (RegFile->ReadWindowState() == 2)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    if (RegFile) {
+        QRect bounds(RegFile->ReadWindowLeft(), RegFile->ReadWindowTop(),
+                     RegFile->ReadWindowWidth(), RegFile->ReadWindowHeight());
+        // The stored default is too small for the two panes and the first row of toolbars; a
+        // first start gets more room.
+        if (!RegFile->ValueExists("Main", "WindowWidth"))
+            bounds.setSize(QSize(FirstStartWidth, 560));
+        setGeometry(PlaceOnScreen(bounds));
+        if (RegFile->ReadWindowState() == 2)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    // The features' part of the layout (the toolbars) follows the placement.
+    FWorkbench->Shown();
 }
 
 void TLumkoForm::FormDestroy() {
-    if (!RegFile || !FShown)
+    if (!FShown)
         return;
-    // A maximized window keeps its last normal bounds in the store; inner geometry, as
-    // FormShow restores it.
-    const QRect bounds = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    try {
-        RegFile->WriteWindowLeft(bounds.left());
-        RegFile->WriteWindowTop(bounds.top());
-        RegFile->WriteWindowWidth(bounds.width());
-        RegFile->WriteWindowHeight(bounds.height());
-        RegFile->WriteWindowState(isMaximized() ? 2 : isMinimized() ? 1 : 0);
-    } catch (const std::exception&) {
-        // The window is going away; there is no one left to tell, and the next start falls
-        // back to the stored or built-in placement.
+    if (RegFile) {
+        try {
+            const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+            RegFile->WriteWindowState(state);
+            // A maximized (or minimized) window keeps its last normal bounds in the store;
+            // inner geometry, as FormShow restores it.
+            const QRect bounds = state != 0 ? normalGeometry() : geometry();
+            if (bounds.isValid()) {
+                RegFile->WriteWindowTop(bounds.top());
+                RegFile->WriteWindowLeft(bounds.left());
+                RegFile->WriteWindowHeight(bounds.height());
+                RegFile->WriteWindowWidth(bounds.width());
+            }
+        } catch (const std::exception&) {
+            // The window is going away; there is no one left to tell, and the next start
+            // falls back to the stored or built-in placement.
+        }
     }
+    FWorkbench->Destroying();
 }
 
 // Context menus

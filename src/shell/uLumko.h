@@ -127,6 +127,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    QMenu* createPopupMenu() override;
     // FormCloseQuery.
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -136,7 +137,7 @@ private:
     friend class TWorkbench;
     // uLumko.cpp: construction and the frame.
     void CreateWidgets();
-    void CreateViewActions();
+    void CreateToolBars();
     void CreateMenus();
     // The features, in the order their menu entries and shortcuts are meant to take.
     void CreateModules();

@@ -42,7 +42,7 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
           "Print...", "Print Setup...", "Page Setup...", "-", "Send mail...", "Info...", "-",
           "Exit"}},
         {Form->FavoriteMenu, {"Add...", "Change..."}},
-        {Form->ServiceMenu, {"Options..."}},
+        {Form->ServiceMenu, {"New window...", "Options..."}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
           "Expand/Collapse tree", "-", "Find section...", "-", ">Order", "Sort...", "-",
@@ -56,7 +56,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
         {Form->NCPopup, {"Navigation buttons"}},
-        {Form->ViewMenu, {"Statusbar", "-", "Navigator", "-", "Font bigger", "Font lower"}},
+        {Form->ViewMenu,
+         {"Toolbars", "Statusbar", "-", "Navigator", "Manager", "-", "Font bigger", "Font lower"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Entries(c.Menu), c.Expected) << c.Menu->objectName().toStdString();

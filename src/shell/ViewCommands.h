@@ -1,0 +1,20 @@
+// The View commands of the frame's own panes (Statusbar, Navigator with the Navigator's hide
+// button) and the commands that have a place in the menus and toolbars but nothing to do yet
+// (Full screen, New window): they stay disabled. Reaches the window through the workbench,
+// which must outlive it.
+#pragma once
+
+#include "shell/Workbench.h"
+
+class TViewCommands : public TFeatureModule {
+public:
+    explicit TViewCommands(TWorkbench& workbench);
+
+    void ViewStatusExecute();
+    void ViewNaviExecute();
+    bool ViewNaviUpdate();
+    void NaviHideBtnClick();
+
+private:
+    TWorkbench& W;
+};

@@ -1,0 +1,234 @@
+// The frame's View commands, the commands without a command, MiniManager and the tray icon,
+// through the window.
+#include <QDir>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "FormFixture.h"
+#include "shell/ManagerForm.h"
+
+namespace {
+
+struct TViewCommandsTest : TFormFixture {
+    // The main window's keys act while it is the active window.
+    void Reactivate() {
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+    TManagerForm* Manager() { return Form->findChild<TManagerForm*>(); }
+    // Waits until the file system model has read folder.
+    void WaitForFolder(TManagerForm* m, const QString& folder, int rows) {
+        const QModelIndex index = m->Model->index(folder);
+        for (int i = 0; i < 200 && m->Model->rowCount(index) < rows; ++i)
+            QTest::qWait(10);
+    }
+};
+
+} // namespace
+
+TEST_F(TViewCommandsTest, FrameLayout) {
+    EXPECT_EQ(Form->TVPanel->width(), 225);
+    EXPECT_EQ(Form->TVPanel->minimumWidth(), 200);
+    EXPECT_EQ(Form->RE->minimumWidth(), 200);
+    EXPECT_FALSE(Form->VSplitter->childrenCollapsible());
+    EXPECT_EQ(Form->NaviHideBtn->height(), 16);
+    EXPECT_EQ(Form->NaviHideBtn->toolTip(), QStringLiteral("Hide"));
+    EXPECT_EQ(Form->NaviHideBtn->statusTip(), QStringLiteral("Hide Navigator"));
+}
+
+TEST_F(TViewCommandsTest, NavigatorHiddenByItsButtonComesBackWithCtrlB) {
+    TAction* navi = Form->Action("ViewNavi");
+    EXPECT_TRUE(navi->isChecked());
+    EXPECT_TRUE(navi->icon().isNull());
+    QTest::mouseClick(Form->NaviHideBtn, Qt::LeftButton);
+    Idle();
+    EXPECT_FALSE(Form->TVPanel->isVisible());
+    // Hidden, the entry shows its picture instead of the check mark.
+    EXPECT_FALSE(navi->isChecked());
+    EXPECT_FALSE(navi->icon().isNull());
+    Key(Form->RE, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(Form->TVPanel->isVisible());
+    EXPECT_TRUE(navi->isChecked());
+    EXPECT_TRUE(navi->icon().isNull());
+    Key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(Form->TVPanel->isVisible());
+}
+
+TEST_F(TViewCommandsTest, StatusbarToggles) {
+    TAction* status = Form->Action("ViewStatus");
+    EXPECT_TRUE(status->isChecked());
+    status->trigger();
+    Idle();
+    EXPECT_FALSE(Form->StatusBar->isVisible());
+    EXPECT_FALSE(status->isChecked());
+    status->trigger();
+    Idle();
+    EXPECT_TRUE(Form->StatusBar->isVisible());
+    EXPECT_TRUE(status->isChecked());
+}
+
+TEST_F(TViewCommandsTest, CommandsWithoutACommandStayDisabled) {
+    const struct {
+        const char* Action;
+        const char* Caption;
+        QKeySequence Keys;
+    } cases[] = {
+        {"FileExport", "Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"FileImport", "Import...", QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"ServiceNewWindow", "New window...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+        {"ViewFullScreen", "Full screen", QKeySequence(Qt::Key_F11)},
+        {"NaviQSort", "Quick sort", QKeySequence()},
+        {"TvppCut", "Cut", QKeySequence()},
+        {"TvppCopy", "Copy", QKeySequence()},
+        {"TvppPaste", "Paste", QKeySequence()},
+    };
+    const std::string names = Names();
+    for (const auto& c : cases) {
+        TAction* a = Form->Action(c.Action);
+        EXPECT_EQ(a->text(), QString::fromLatin1(c.Caption)) << c.Action;
+        EXPECT_EQ(a->shortcut(), c.Keys) << c.Action;
+        EXPECT_FALSE(a->isEnabled()) << c.Action;
+        EXPECT_FALSE(a->Execute()) << c.Action;
+        if (!c.Keys.isEmpty()) {
+            Key(Form->TV, c.Keys[0].key(), c.Keys[0].keyboardModifiers());
+            Key(Form->RE, c.Keys[0].key(), c.Keys[0].keyboardModifiers());
+        }
+        // Their buttons, where they have one, are disabled too.
+        for (QToolBar* bar : Form->findChildren<QToolBar*>())
+            for (QAction* entry : bar->actions())
+                if (entry->objectName() == QLatin1String(c.Action)) {
+                    EXPECT_FALSE(entry->isEnabled()) << c.Action;
+                }
+    }
+    EXPECT_EQ(Names(), names);
+    EXPECT_EQ(EditorText(), QString());
+    EXPECT_TRUE(Form->isVisible());
+}
+
+TEST_F(TViewCommandsTest, CtrlQShowsAndHidesOneMiniManager) {
+    TAction* manager = Form->Action("ViewManager");
+    EXPECT_EQ(Manager(), nullptr) << "made on first use only";
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    TManagerForm* m = Manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_TRUE(manager->isChecked());
+    EXPECT_EQ(m->windowTitle(), QStringLiteral("MiniManager"));
+    EXPECT_EQ(m->size(), QSize(499, 227));
+    EXPECT_TRUE(manager->icon().isNull());
+    Reactivate();
+    Key(Form->TV, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(m->isVisible());
+    EXPECT_FALSE(manager->isChecked());
+    Key(Form->TV, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(m->isVisible());
+    // Its close button only hides it; the next Ctrl+Q shows the same window in its folder.
+    m->ShowFolder(Dir.path());
+    m->close();
+    Idle();
+    EXPECT_FALSE(m->isVisible());
+    Reactivate();
+    Key(Form->TV, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(Manager(), m);
+    EXPECT_EQ(Form->findChildren<TManagerForm*>().size(), 1);
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->CurrentFolder(), Dir.path());
+}
+
+TEST_F(TViewCommandsTest, MiniManagerBrowsesOpensAndRenames) {
+    Form->Action("ViewManager")->trigger();
+    Idle();
+    TManagerForm* m = Manager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->CurrentFolder(), QDir::rootPath());
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("sub")));
+    WriteFile("b.txt", "b");
+    WriteFile(".hidden", "h");
+    WriteFile("a.txt", "a");
+    m->ShowFolder(Dir.path());
+    const QModelIndex root = m->Model->index(Dir.path());
+    WaitForFolder(m, Dir.path(), 5);
+    m->Model->sort(0);
+    QStringList names;
+    for (int r = 0; r < m->Model->rowCount(root); ++r)
+        names << m->Model->index(r, 0, root).data().toString();
+    // Hidden objects too, folders first, sorted; the settings file of the test is there.
+    EXPECT_TRUE(names.contains(QStringLiteral(".hidden"))) << names.join(u' ').toStdString();
+    EXPECT_EQ(names.first(), QStringLiteral("sub"));
+    EXPECT_LT(names.indexOf(QStringLiteral("a.txt")), names.indexOf(QStringLiteral("b.txt")));
+
+    // A folder opens in the list; Backspace goes back up.
+    QList<QUrl> opened;
+    m->OpenUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    m->ShellListView->setFocus();
+    m->Activate(m->Model->index(Path("sub")));
+    EXPECT_EQ(m->CurrentFolder(), Path("sub"));
+    QTest::keyClick(m->ShellListView, Qt::Key_Backspace);
+    EXPECT_EQ(m->CurrentFolder(), Dir.path());
+    EXPECT_EQ(m->ShellListView->currentIndex(), m->Model->index(Path("sub")));
+    // A file is started through the desktop; a failure tells the user.
+    m->Activate(m->Model->index(Path("a.txt")));
+    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(Path("a.txt"))}));
+    m->OpenUrl = [](const QUrl&) { return false; };
+    Questions.Buttons.push_back(IDOK);
+    emit m->ShellListView->activated(m->Model->index(Path("a.txt")));
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_TRUE(Questions.Asked[0].Text.contains(QStringLiteral("a.txt")));
+
+    // Names are edited in place.
+    EXPECT_TRUE(m->Model->flags(m->Model->index(Path("b.txt"))) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->Model->setData(m->Model->index(Path("b.txt")), QStringLiteral("c.txt")));
+    EXPECT_TRUE(QFile::exists(Path("c.txt")));
+    EXPECT_FALSE(QFile::exists(Path("b.txt")));
+}
+
+TEST_F(TViewCommandsTest, TrayIconRestoresOnlyAMinimizedProgram) {
+    auto* tray = Form->findChild<QSystemTrayIcon*>(QStringLiteral("RxTray"));
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+    QMenu* menu = tray->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, QStringList({"Exit", "Restore"}));
+
+    const QRect bounds = Form->geometry();
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    Idle();
+    EXPECT_FALSE(Form->isMinimized());
+    EXPECT_EQ(Form->geometry(), bounds);
+
+    Form->showMinimized();
+    Idle();
+    ASSERT_TRUE(Form->isMinimized());
+    // The right button opens the menu and is no click.
+    emit tray->activated(QSystemTrayIcon::Context);
+    Idle();
+    EXPECT_TRUE(Form->isMinimized());
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    Idle();
+    EXPECT_FALSE(Form->isMinimized());
+    Form->showMinimized();
+    Idle();
+    menu->actions()[1]->trigger();
+    Idle();
+    EXPECT_FALSE(Form->isMinimized());
+
+    // Exit runs the program's Exit: unsaved changes are asked about first.
+    Notebook().SetModified(true);
+    Questions.Buttons.push_back(IDCANCEL);
+    menu->actions()[0]->trigger();
+    Idle();
+    EXPECT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_TRUE(Form->isVisible());
+}
