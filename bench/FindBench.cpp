@@ -1,7 +1,9 @@
 // The find dialog's costs, each against a baseline of the same run: Find over each section of
 // a 100,000-section notebook (200 MB) for a word in none of them, against loading that file
 // and against a plain byte search of the same texts with the same case folding; and replace
-// all of 100,000 matches in one 5 MB section against the same replacements on a QString.
+// all of 100,000 matches in one 5 MB section against the same replacements on a QString, and
+// against the same edits on a bare QTextDocument (Qt's own cost, which the window cannot go
+// below while the document keeps the undo step).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +21,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <string>
+#include <vector>
 
 #include "core/FileIO.h"
 #include "core/Notebook.h"
@@ -161,6 +166,29 @@ void ReplaceAllLarge(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.size());
     }
     plain /= 5;
+    const QString expected =
+        QString(plainText).replace(QStringLiteral("ab"), QStringLiteral("xyz"), Qt::CaseInsensitive);
+    // What Qt's document itself costs for the same edits in one edit block, with no window:
+    // the floor of any replace all that keeps one undo step in the document.
+    double bare = 0;
+    {
+        std::vector<int> starts;
+        for (qsizetype at = 0; (at = plainText.indexOf(QStringLiteral("ab"), at, Qt::CaseInsensitive)) >= 0; at += 2)
+            starts.push_back(static_cast<int>(at));
+        QTextDocument doc;
+        doc.setPlainText(plainText);
+        QTextCursor cursor(&doc);
+        const QTextCharFormat format = cursor.charFormat();
+        const auto start = TClock::now();
+        cursor.beginEditBlock();
+        for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+            cursor.setPosition(*it);
+            cursor.setPosition(*it + 2, QTextCursor::KeepAnchor);
+            cursor.insertText(QStringLiteral("xyz"), format);
+        }
+        cursor.endEditBlock();
+        bare = Seconds(start);
+    }
     TLumkoForm form;
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
@@ -180,10 +208,11 @@ void ReplaceAllLarge(benchmark::State& state) {
         total += t;
         state.SetIterationTime(t);
         state.PauseTiming();
-        const bool replaced = form.RE->document()->characterCount() > 5150000;
+        // The same matches as the QString's, with the same case folding.
+        const bool replaced = form.RE->toPlainText() == expected;
         form.RE->undo(); // one step back to the text as it was
         if (!replaced || form.RE->document()->characterCount() > 5150000) {
-            state.SkipWithError("replace all was not one undo step");
+            state.SkipWithError("replace all differs from the QString's or was not one undo step");
             break;
         }
         state.ResumeTiming();
@@ -191,6 +220,8 @@ void ReplaceAllLarge(benchmark::State& state) {
     const double each = total / static_cast<double>(state.iterations());
     state.counters["qstring_s"] = plain;
     state.counters["x_qstring"] = each / plain;
+    state.counters["document_s"] = bare;
+    state.counters["x_document"] = each / bare;
 }
 
 } // namespace

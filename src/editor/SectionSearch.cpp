@@ -223,6 +223,41 @@ void TSectionSearch::ReplaceOnce(const TFindRequest& request, const QString& rep
     W.EditorWidget().setTextCursor(cursor);
 }
 
+void TSectionSearch::ApplyAll(const std::vector<int64_t>& starts, int64_t length,
+                              const QString& replacement) {
+    TLumkoEditor& re = W.EditorWidget();
+    TEditorAdapter& editor = W.Editor();
+    // The window checks every change for characters the code page cannot hold, which over
+    // the whole stretch of a large replace all would cost more than the edit: only the
+    // replacement is new, so it is checked once, and the window still checks a replacement
+    // that fails. The notebook hears of the change once, as of any other edit.
+    const bool notify = editor.ChangeNotify();
+    const bool quiet = notify && EncodeUtf16(View(replacement), W.Notebook().CodePage).Ok();
+    if (quiet)
+        editor.SetChangeNotify(false);
+    // One edit block: one undo step. Each match is its own small change, from the last to
+    // the first so the earlier positions hold: one change over the whole stretch would
+    // rebuild every line in it.
+    QTextCursor cursor(re.document());
+    cursor.beginEditBlock();
+    const QTextCharFormat format = cursor.charFormat();
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        cursor.setPosition(static_cast<int>(*it));
+        cursor.setPosition(static_cast<int>(*it + length), QTextCursor::KeepAnchor);
+        cursor.insertText(replacement, format);
+    }
+    cursor.endEditBlock();
+    if (quiet) {
+        editor.SetChangeNotify(true);
+        if (editor.OnChange && editor.GetModified())
+            editor.OnChange();
+    }
+    cursor.setPosition(static_cast<int>(starts.back() + length +
+                                        (replacement.size() - length) *
+                                            static_cast<int64_t>(starts.size())));
+    re.setTextCursor(cursor);
+}
+
 void TSectionSearch::ReplaceAll(const TFindRequest& request, const QString& replacement,
                                 bool prompt) {
     TLumkoEditor& re = W.EditorWidget();
@@ -253,23 +288,8 @@ void TSectionSearch::ReplaceAll(const TFindRequest& request, const QString& repl
         const TReplaceWalk walk =
             WalkReplaceAll(View(text), View(pattern), static_cast<size_t>(replacement.size()),
                            request.Direction, range, EditorRules(request), ask);
-        if (!prompt && !walk.Replaced.empty()) {
-            // One edit block: one undo step. Each match is its own small change, from the last
-            // to the first so the earlier positions hold, and only the lines it touches are
-            // laid out again.
-            QTextCursor cursor(re.document());
-            cursor.beginEditBlock();
-            for (auto it = walk.Replaced.rbegin(); it != walk.Replaced.rend(); ++it) {
-                cursor.setPosition(static_cast<int>(*it));
-                cursor.setPosition(static_cast<int>(*it + n), QTextCursor::KeepAnchor);
-                cursor.insertText(replacement);
-            }
-            cursor.endEditBlock();
-            cursor.setPosition(static_cast<int>(walk.Replaced.back() + n +
-                                                (replacement.size() - n) *
-                                                    static_cast<int64_t>(walk.Replaced.size())));
-            re.setTextCursor(cursor);
-        }
+        if (!prompt && !walk.Replaced.empty())
+            ApplyAll(walk.Replaced, n, replacement);
         if (walk.Cancelled || !request.AllSections || !WalkOn(request))
             break;
     }

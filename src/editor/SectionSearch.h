@@ -55,6 +55,9 @@ private:
     // the one it stops at: that section, or the last reached when none matches. Returns
     // whether it stopped at a match.
     bool WalkOn(const TFindRequest& request);
+    // Replace all without prompt: puts replacement in place of the length-long match at
+    // each start (ascending) as one undo step, and the caret after the last one.
+    void ApplyAll(const std::vector<int64_t>& starts, int64_t length, const QString& replacement);
 
     TWorkbench& W;
     std::unique_ptr<TTables> FTables;

@@ -375,6 +375,72 @@ TEST_F(TExFindFormTest, ReplaceAllIsOneUndoStepAndWalksTheSections) {
     EXPECT_EQ(EditorText(), QStringLiteral("yx-yx"));
 }
 
+TEST_F(TExFindFormTest, ReplaceAllUndoesAndRedoesExactlyAndTellsTheNotebookOnce) {
+    // Stored with CR LF; the last line holds a Cyrillic letter of the code page.
+    const QString before = QStringLiteral("Ab ab\n xAB\n\nab\u0436 ab");
+    const QString after = QStringLiteral("xyz xyz\n xxyz\n\nxyz\u0436 xyz");
+    OpenSections({{"A", "Ab ab\r\n xAB\r\n\r\nab\xE6 ab"}});
+    EXPECT_FALSE(Notebook().Modified());
+    // An earlier edit of its own undo step, which the replace all must leave in place.
+    Form->RE->setFocus();
+    Caret(0);
+    Type(QStringLiteral("Q"));
+    Notebook().SetModified(false);
+    Prepare(TExFindForm::ReplacePage, QStringLiteral("ab"), 2);
+    F().ReplaceComboBox->setEditText(QStringLiteral("xyz"));
+    F().CheckPrompt->setChecked(false);
+    F().RpAllButton->click();
+    EXPECT_EQ(EditorText(), QStringLiteral("Q") + after);
+    EXPECT_TRUE(Form->Editor().GetModified());
+    EXPECT_TRUE(Notebook().Modified());
+    // The caret after the last replacement.
+    EXPECT_EQ(Selection(), std::make_pair(int(after.size()) + 1, int(after.size()) + 1));
+    // Undone in one step through the editor's keys, down to the typed letter.
+    Form->RE->setFocus();
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(EditorText(), QStringLiteral("Q") + before);
+    EXPECT_TRUE(Form->RE->CanUndo());
+    EXPECT_TRUE(Form->RE->CanRedo());
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(EditorText(), QStringLiteral("Q") + after);
+    EXPECT_FALSE(Form->RE->CanRedo());
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier);
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(EditorText(), before);
+    EXPECT_FALSE(Form->RE->CanUndo());
+    // Saved: what the notebook stores is the replaced text with its line breaks.
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    Notebook().SaveNotebook(StdPath("replaced.nib"));
+    TNotebook saved;
+    saved.LoadNotebook(StdPath("replaced.nib"));
+    EXPECT_EQ(saved.Tree().GetFirstNode()->Data()->Content,
+              "Qxyz xyz\r\n xxyz\r\n\r\nxyz\xE6 xyz");
+}
+
+TEST_F(TExFindFormTest, ReplaceAllTellsOfAReplacementTheCodePageCannotHold) {
+    const struct {
+        const char* Name;
+        QString Replacement;
+        bool Told;
+    } cases[] = {
+        {"held by the code page", QStringLiteral("\u0436"), false},
+        {"not held", QStringLiteral("\u4E2D"), true},
+    };
+    for (const auto& c : cases) {
+        OpenSections({{"A", "one two one"}, {"B", "x"}});
+        Status().ShowHint(QString());
+        Prepare(TExFindForm::ReplacePage, QStringLiteral("one"), 2);
+        F().ReplaceComboBox->setEditText(c.Replacement);
+        F().RpAllButton->click();
+        EXPECT_EQ(EditorText(), c.Replacement + QStringLiteral(" two ") + c.Replacement)
+            << c.Name;
+        EXPECT_EQ(Status().HintText().contains(QStringLiteral("code page")), c.Told) << c.Name;
+        EXPECT_TRUE(Notebook().Modified()) << c.Name;
+        Notebook().SetModified(false);
+    }
+}
+
 TEST_F(TExFindFormTest, GoToNumbersAndItsError) {
     QStringList lines;
     for (int i = 1; i <= 10; ++i)
