@@ -195,24 +195,6 @@ void PutLength(std::string& out, size_t n) {
     out.append(bytes, 4);
 }
 
-// Calls f(node, level) in pre-order without walking up for each node's level.
-template <class F> void ForEachWithLevel(const TSectionTree& tree, F f) {
-    int level = 0;
-    for (TTreeNode* n = tree.GetFirstNode(); n;) {
-        f(n, level);
-        if (n->HasChildren()) {
-            n = n->GetFirstChild();
-            ++level;
-            continue;
-        }
-        while (n && !n->GetNextSibling()) {
-            n = n->Parent();
-            --level;
-        }
-        if (n)
-            n = n->GetNextSibling();
-    }
-}
 
 } // namespace
 

@@ -37,9 +37,7 @@ int64_t OutlineLineSize(std::string_view name, int level) {
 TNotebookStats NotebookStats(const TInfoList& header, const TSectionTree& tree) {
     TNotebookStats s;
     int64_t size = 12 + static_cast<int64_t>(header.TextSize());
-    // Levels follow the walk: no walking up for each node's level.
-    int level = 0;
-    for (const TTreeNode* n = tree.GetFirstNode(); n;) {
+    ForEachWithLevel(tree, [&](const TTreeNode* n, int level) {
         if (level > s.MaxLevel) {
             s.MaxLevel = level;
             s.LevelCounts.push_back(0);
@@ -47,20 +45,8 @@ TNotebookStats NotebookStats(const TInfoList& header, const TSectionTree& tree) 
         ++s.LevelCounts[static_cast<size_t>(level)];
         ++s.Count;
         size += 4 + OutlineLineSize(n->Text(), level);
-        if (n->Data())
-            size += static_cast<int64_t>(n->Data()->Content.size());
-        if (n->HasChildren()) {
-            n = n->GetFirstChild();
-            ++level;
-            continue;
-        }
-        while (n && !n->GetNextSibling()) {
-            n = n->Parent();
-            --level;
-        }
-        if (n)
-            n = n->GetNextSibling();
-    }
+        size += static_cast<int64_t>(n->Data()->Content.size());
+    });
     s.EstimatedSize = size;
     return s;
 }

@@ -227,3 +227,22 @@ private:
     // Where ChildAt last arrived; cleared when nodes are freed.
     mutable TTreeNode* FChildHint = nullptr;
 };
+
+// Calls f(node, level) in pre-order without walking up for each node's level.
+template <class F> inline void ForEachWithLevel(const TSectionTree& tree, F f) {
+    int level = 0;
+    for (TTreeNode* n = tree.GetFirstNode(); n;) {
+        f(n, level);
+        if (n->HasChildren()) {
+            n = n->GetFirstChild();
+            ++level;
+            continue;
+        }
+        while (n && !n->GetNextSibling()) {
+            n = n->Parent();
+            --level;
+        }
+        if (n)
+            n = n->GetNextSibling();
+    }
+}
