@@ -408,6 +408,8 @@ void MoveSubtree(benchmark::State& state) {
     state.counters["leaf_us"] = leaf / 200 * 1e6;
     state.counters["x_leaf"] = total / n / (leaf / 200);
     state.counters["sections"] = tree.Count();
+}
+
 // The least a search can do: every name decoded, upper-cased by the locale and matched.
 double MatchWalk(const TSectionTree& tree, TCodePage cp, const QString& pattern, int& matches) {
     const QLocale locale;
