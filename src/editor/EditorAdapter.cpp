@@ -343,18 +343,19 @@ void TEditorAdapter::DropKept(size_t index) {
 // Keeps the most recent documents within the limits; the shown one stays whatever its size.
 void TEditorAdapter::TrimKept() {
     size_t bytes = 0;
-    size_t count = 0;
+    size_t count = ShownKept() ? 1 : 0;
     for (size_t i = 0; i < FKept.size();) {
-        const bool shown = FKept[i].Doc == FEditor.document();
+        if (FKept[i].Doc == FEditor.document()) {
+            ++i;
+            continue;
+        }
         const size_t size = static_cast<size_t>(FKept[i].Doc->characterCount()) * BytesPerKeptChar;
-        if (!shown && (count + 1 > KeptMax || bytes + size > KeptLimit)) {
+        if (count + 1 > KeptMax || bytes + size > KeptLimit) {
             DropKept(i);
             continue;
         }
-        if (!shown) {
-            bytes += size;
-            ++count;
-        }
+        bytes += size;
+        ++count;
         ++i;
     }
 }

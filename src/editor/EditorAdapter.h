@@ -110,7 +110,8 @@ public:
     size_t KeptCount() const { return FKept.size(); }
     size_t KeptChars() const;
     // A kept document takes about this many bytes per character (its text and the bytes it
-    // was checked against); the kept ones other than the shown one stay within KeptLimit.
+    // was checked against); the kept ones other than the shown one stay within KeptLimit, and
+    // there are at most KeptMax with the shown one.
     static constexpr size_t BytesPerKeptChar = 3;
     static constexpr size_t KeptLimit = size_t{64} << 20;
     static constexpr size_t KeptMax = 8;
