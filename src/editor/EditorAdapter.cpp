@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
@@ -44,9 +45,32 @@ private:
     TLumkoEditor& FEditor;
 };
 
-// Blocks this long are laid out whole, which is slow: their glyphs are kept for the painting
-// and caret placing that follow instead of being shaped again for each.
-static constexpr int LongBlock = 8192;
+
+namespace {
+
+// While a document goes into the view, Qt measures the caret's block, then drops every
+// block's lines, then measures again: for a text of one long line, each of these is a full
+// layout. Until the document is in, a block not laid out counts as the one line it is without
+// wrapping; the view lays out what it shows afterwards, once.
+class TEditorLayout : public QPlainTextDocumentLayout {
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+    bool Deferred = false;
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override {
+        if (!Deferred || !block.isValid() || block.layout()->lineCount() > 0)
+            return QPlainTextDocumentLayout::blockBoundingRect(block);
+        if (!block.isVisible())
+            return {};
+        const qreal margin = document()->documentMargin();
+        QRectF r(0, 0, margin, QFontMetricsF(document()->defaultFont()).lineSpacing());
+        if (!block.next().isValid())
+            r.adjust(0, 0, 0, margin);
+        return r;
+    }
+};
+
+} // namespace
 
 TLumkoEditor::TLumkoEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
@@ -54,16 +78,38 @@ TLumkoEditor::TLumkoEditor(QWidget* parent) : QPlainTextEdit(parent) {
     FBar = new TSelectionBar(*this);
     setViewportMargins(SelectionBarWidth, 0, 0, 0);
     // Every shown document is one of ours, so that it keeps its undo steps.
-    setDocument(NewDocument(this));
+    setDocument(NewDocument(this, false));
     WatchDocument();
 }
 
 TLumkoEditor::~TLumkoEditor() = default;
 
-TEditorDocument* TLumkoEditor::NewDocument(QObject* parent) const {
+// Shaping a line of a megabyte costs most of its layout; Latin and Cyrillic need none (the
+// scripts that do are still shaped), so texts with such lines go without.
+QFont TLumkoEditor::DocumentFont(const TEditorDocument& document) const {
+    QFont f = font();
+    if (document.LongLines)
+        f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+bool TLumkoEditor::HasLongLines(const QString& text) {
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if ((end < 0 ? text.size() : end) - start > LongBlock)
+            return true;
+        if (end < 0)
+            return false;
+        start = end + 1;
+    }
+}
+
+TEditorDocument* TLumkoEditor::NewDocument(QObject* parent, bool longLines) const {
     auto* doc = new TEditorDocument(parent);
-    doc->setDefaultFont(font());
-    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    doc->LongLines = longLines;
+    doc->setDefaultFont(DocumentFont(*doc));
+    doc->setDocumentLayout(new TEditorLayout(doc));
     return doc;
 }
 
@@ -113,23 +159,11 @@ void TLumkoEditor::Redo() {
     doc->UndoSteps = std::min(doc->UndoSteps + 1, UndoLimit);
 }
 
-// A long block's kept glyphs are dropped when its document leaves the view: showing it again
-// lays it out anew in any case.
-static void FreeLongBlocks(QTextDocument* doc) {
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        QTextLayout* layout = b.layout();
-        if (!layout || !layout->cacheEnabled())
-            continue;
-        layout->setCacheEnabled(false);
-        layout->beginLayout();
-        layout->endLayout();
-        layout->setCacheEnabled(true);
-    }
-}
-
+// A long block is laid out whole, which is slow: its glyphs are kept for the painting and
+// caret placing that follow instead of being shaped again for each.
 static void KeepLongBlocks(QTextDocument* doc) {
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        if (b.length() > LongBlock && b.layout() && !b.layout()->cacheEnabled())
+        if (b.length() > TLumkoEditor::LongBlock && b.layout() && !b.layout()->cacheEnabled())
             b.layout()->setCacheEnabled(true);
 }
 
@@ -137,14 +171,20 @@ void TLumkoEditor::ShowDocument(TEditorDocument* document) {
     if (document == this->document())
         return;
     // Font changes reached only the document shown then.
-    if (document->defaultFont() != font())
-        document->setDefaultFont(font());
-    KeepLongBlocks(document);
-    FreeLongBlocks(this->document());
+    const QFont f = DocumentFont(*document);
+    if (document->defaultFont() != f || document->defaultFont().styleStrategy() != f.styleStrategy())
+        document->setDefaultFont(f);
+    if (document->LongLines)
+        KeepLongBlocks(document);
     // Showing another text is no edit of either.
     for (const QMetaObject::Connection& c : std::exchange(FWatch, {}))
         disconnect(c);
+    auto* layout = dynamic_cast<TEditorLayout*>(document->documentLayout());
+    if (layout)
+        layout->Deferred = true;
     setDocument(document);
+    if (layout)
+        layout->Deferred = false;
     WatchDocument();
 }
 
@@ -349,7 +389,8 @@ void TEditorAdapter::TrimKept() {
             ++i;
             continue;
         }
-        const size_t size = static_cast<size_t>(FKept[i].Doc->characterCount()) * BytesPerKeptChar;
+        const size_t size = static_cast<size_t>(FKept[i].Doc->characterCount()) *
+                            (BytesPerKeptChar + (FKept[i].Doc->LongLines ? GlyphBytesPerChar : 0));
         if (count + 1 > KeptMax || bytes + size > KeptLimit) {
             DropKept(i);
             continue;
@@ -369,16 +410,20 @@ void TEditorAdapter::ShowNew(const TSection& section, const QString& text, std::
             DropKept(i);
             break;
         }
-    TEditorDocument* doc = FEditor.NewDocument(this);
+    TEditorDocument* doc = FEditor.NewDocument(this, TLumkoEditor::HasLongLines(text));
     {
         QScopedValueRollback loading(FLoading, true);
         doc->setUndoRedoEnabled(false);
         // A trailing break makes the insertion span two blocks, which the plain layout only
         // marks for later; taking it away again changes the block count, the same.
         doc->setPlainText(text + QLatin1Char('\n'));
+        // Inside an edit block a cursor does not place itself on a laid-out line.
         QTextCursor end(doc);
-        end.movePosition(QTextCursor::End);
-        end.deletePreviousChar();
+        end.beginEditBlock();
+        end.setPosition(static_cast<int>(text.size()));
+        end.setPosition(static_cast<int>(text.size()) + 1, QTextCursor::KeepAnchor);
+        end.removeSelectedText();
+        end.endEditBlock();
         doc->setUndoRedoEnabled(true);
     }
     FKept.insert(FKept.begin(), TKept{&section, doc, std::move(bytes), FCodePage(), valid});

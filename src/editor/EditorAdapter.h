@@ -24,6 +24,9 @@ public:
     explicit TEditorDocument(QObject* parent) : QTextDocument(parent) {}
     int UndoSteps = 0;
     int RedoSteps = 0;
+    // Built from a text with a line too long to lay out quickly: its long lines keep their
+    // glyphs, and it is shown without shaping.
+    bool LongLines = false;
 };
 
 // The editor widget of the main window: plain text only; Tab moves the focus; lines do not
@@ -48,7 +51,11 @@ public:
     void ShowDocument(TEditorDocument* document);
     TEditorDocument* Document() const;
     // A new empty document for this editor, owned by parent; nothing shows it yet.
-    TEditorDocument* NewDocument(QObject* parent) const;
+    TEditorDocument* NewDocument(QObject* parent, bool longLines) const;
+    // Whether text has a line of more than LongBlock characters: one costs a noticeable time
+    // to lay out.
+    static bool HasLongLines(const QString& text);
+    static constexpr int LongBlock = 8192;
     // Forgets the undo steps of the shown document.
     void ClearUndo();
     // The view's geometry for the features that mark what is shown.
@@ -71,6 +78,7 @@ protected:
 private:
     friend class TSelectionBar;
     void WatchDocument();
+    QFont DocumentFont(const TEditorDocument& document) const;
     void SelectLinesTo(int y, bool extend);
 
     TSelectionBar* FBar = nullptr;
@@ -113,6 +121,8 @@ public:
     // was checked against); the kept ones other than the shown one stay within KeptLimit, and
     // there are at most KeptMax with the shown one.
     static constexpr size_t BytesPerKeptChar = 3;
+    // What the kept glyphs of a document with long lines add, about.
+    static constexpr size_t GlyphBytesPerChar = 24;
     static constexpr size_t KeptLimit = size_t{64} << 20;
     static constexpr size_t KeptMax = 8;
     // The next LoadText shows text instead of its bytes: a section's text that the code page
