@@ -185,3 +185,30 @@ TEST_F(TKeptDocumentsTest, NoMoreThanTheLimitIsKept) {
 }
 
 } // namespace
+
+namespace {
+
+// A section of one line too long to lay out quickly goes into view without being laid out
+// first: once shown, it is measured as usual.
+TEST_F(TKeptDocumentsTest, ALongLineIsMeasuredOnceShownAndAgainWhenShownAgain) {
+    OpenSample();
+    std::string line;
+    while (line.size() < 3 * TLumkoEditor::LongBlock)
+        line += "word ";
+    B->Data()->Content = line;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        Show(B);
+        EXPECT_EQ(EditorText(), QString::fromStdString(line));
+        EXPECT_EQ(Form->RE->document()->firstBlock().layout()->lineCount(), 1);
+        // The whole line is in the horizontal range and the caret where it was left.
+        EXPECT_GT(Form->RE->horizontalScrollBar()->maximum(), 10 * Form->RE->width());
+        if (pass == 0)
+            Form->Editor().SetSelection(20000, 20000);
+        else
+            EXPECT_EQ(Form->RE->textCursor().position(), 20000);
+        Show(C);
+    }
+}
+
+} // namespace
