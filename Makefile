@@ -2,13 +2,15 @@
 # Both install what is missing first (Debian packages, through apt-get).
 
 BUILD     ?= build
+PREFIX    ?= /usr/local
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := -G Ninja
 DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config \
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core qt6-translations-l10n
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core qt6-translations-l10n \
+  xdg-utils desktop-file-utils shared-mime-info poppler-utils
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test install bench fuzz clean
 
 deps:
 	@scripts/install-deps $(DEB_PACKAGES)
@@ -25,6 +27,10 @@ run: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# PREFIX=/usr/local unless given; DESTDIR stages the tree for a package.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: deps
 	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUMKO_BUILD_BENCH=ON >/dev/null

@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchDir.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/Notebook.h"
@@ -82,23 +83,8 @@ static double Seconds(TClock::time_point from, TClock::time_point to) {
 }
 
 // The temporary folder of this run.
-class TBenchDir {
-public:
-    TBenchDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lumko-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            throw std::runtime_error("cannot create a folder under " + tmpl);
-        Path = tmpl;
-    }
-    ~TBenchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    std::filesystem::path Path;
-};
-
 static TBenchDir& Dir() {
-    static TBenchDir dir;
+    static TBenchDir dir("lumko-bench");
     return dir;
 }
 

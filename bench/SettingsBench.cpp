@@ -17,6 +17,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "BenchDir.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/uUtils.h"
@@ -29,24 +30,8 @@ static double Seconds(TClock::time_point from, TClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-class TBenchDir {
-public:
-    TBenchDir() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "lumko-settings-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            throw std::runtime_error("cannot create a folder under " + tmpl);
-        Path = tmpl;
-    }
-    ~TBenchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    std::filesystem::path Path;
-};
-
 static TBenchDir& Dir() {
-    static TBenchDir dir;
+    static TBenchDir dir("lumko-settings-bench");
     return dir;
 }
 

@@ -5,13 +5,15 @@
 // 10,000-section subtree with Move down against the core's own move, the memory of a notebook
 // of a million sections open in the window against the core's, and one keystroke in the
 // find-section box on 100,000 sections against a bare walk that upper-cases and matches every
-// name; and the first visits of big sections: 5 MB of short lines, and one line of 1 MB.
+// name, the information dialog on the 100,000-section notebook against the core's statistics
+// walk; and the first visits of big sections: 5 MB of short lines, and one line of 1 MB.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QWindow>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -35,6 +37,7 @@
 
 #include "core/FileIO.h"
 #include "core/MoveRules.h"
+#include "core/NotebookInfo.h"
 #include "core/Notebook.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
@@ -43,6 +46,7 @@
 #include "navigator/SearchNodeModel.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
+#include "shell/InfoForm.h"
 #include "shell/uLumko.h"
 
 extern char** environ;
@@ -506,6 +510,48 @@ void SwitchOneLine(benchmark::State& state) {
     }
 }
 
+// The information dialog over the 100,000-section notebook, from the command until it shows,
+// and until its statistics page shows, against the core's walk that computes those figures.
+void InfoLarge(benchmark::State& state) {
+    const std::string path = MakeNotebook("large.nib", static_cast<int>(state.range(0)), 2048);
+    TLumkoForm form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    QCoreApplication::processEvents();
+    TNotebook& nb = form.Notebook;
+    double core = 0, dialog = 0, build = 0, stats = 0;
+    for (auto _ : state) {
+        auto start = TClock::now();
+        benchmark::DoNotOptimize(NotebookStats(nb.InfoList, nb.Tree()));
+        core += Seconds(start);
+        start = TClock::now();
+        {
+            TInfoForm info(nb, &form);
+            const double built = Seconds(start);
+            info.show();
+            // No polling pauses: the time is the dialog's own.
+            while (!info.windowHandle() || !info.windowHandle()->isExposed())
+                QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const double t = Seconds(start);
+            build += built;
+            dialog += t;
+            state.SetIterationTime(t);
+            info.PageControl->setCurrentIndex(3);
+            QCoreApplication::processEvents();
+            stats += Seconds(start);
+        }
+        QCoreApplication::processEvents();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["core_ms"] = core / n * 1e3;
+    state.counters["built_ms"] = build / n * 1e3;
+    state.counters["x_core"] = dialog / core;
+    state.counters["stats_ms"] = stats / n * 1e3;
+    state.counters["stats_x_core"] = stats / core;
+}
+
 } // namespace
 
 BENCHMARK(ColdStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -517,6 +563,7 @@ BENCHMARK(SwitchLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(SwitchFirst)->ArgName("one_line")->Arg(0)->Arg(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(SwitchOneLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(InfoLarge)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(MoveSubtree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 // 'S' matches every section, '7' about four in ten.
 BENCHMARK(FindKeystroke)

@@ -1,4 +1,5 @@
-// Lumko, the tree-type notebook: the settings store, the main window and its event loop.
+// Lumko, the tree-type notebook: the command line, the settings store, the main window and its
+// event loop.
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -6,11 +7,16 @@
 
 #include "settings/LmkRegFile.h"
 #include "shell/Icons.h"
+#include "shell/LumkoStart.h"
 #include "shell/uLumko.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumko"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumko"));
+    const TStartPlan plan = PlanStart(QApplication::arguments());
+    if (plan.Exit)
+        return plan.ExitCode;
     QApplication::setWindowIcon(LumkoIcon("lumko", "lumko.svg"));
     // Standard button texts (Yes, No, Cancel...) in the user's language, where Qt has them.
     QTranslator qtTranslator;
@@ -22,6 +28,7 @@ int main(int argc, char** argv) {
     {
         TLumkoForm form;
         form.show();
+        OpenAtStart(form, plan.File);
         result = app.exec();
     }
     FreeRegFile();

@@ -70,18 +70,7 @@ TListForm::TListForm(std::vector<std::string>& lines, TCodePage codePage, QWidge
     group(" Range ", FromEdit, ToEdit);
     group(" Postfix ", LetterLastEdit);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OkButton = new TColorBtn(this);
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->SetKind(cbkOk);
-    CancelButton = new TColorBtn(this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->SetKind(cbkCancel);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OkButton, CancelButton));
 }
 
 TListPosition TListForm::Position() const {

@@ -49,18 +49,7 @@ TSortForm::TSortForm(TNotebook& notebook, QWidget* parent, const QLocale& locale
                                   {QStringLiteral("&Forward"), QStringLiteral("&Reverse")}, 0,
                                   QStringLiteral("DirRadioGroup"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OkButton = new TColorBtn(this);
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->SetKind(cbkOk);
-    CancelButton = new TColorBtn(this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->SetKind(cbkCancel);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OkButton, CancelButton));
 }
 
 TSortParam TSortForm::Param() const {

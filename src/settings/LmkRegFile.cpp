@@ -7,6 +7,7 @@
 #include <wctype.h>
 
 #include "core/Errors.h"
+#include "core/HelpLinks.h"
 #include "core/uUtils.h"
 #include "settings/RegStore.h"
 
@@ -434,6 +435,23 @@ void TLmkRegFile::WritePrintMargins(const TMarginsRect& Margins) {
     for (int32_t v : {Margins.Left, Margins.Top, Margins.Right, Margins.Bottom})
         PutInt32(bytes, v);
     WriteBinaryStream(PrintSection, "PrintMargins", bytes);
+}
+
+// ---- the help commands' addresses ----
+
+std::string TLmkRegFile::ReadFeedbackAddress() {
+    std::string value = ReadString(MainSection, "FeedbackAddress", DefaultFeedbackAddress);
+    return IsMailtoAddress(value) ? value : DefaultFeedbackAddress;
+}
+
+std::string TLmkRegFile::ReadWebSiteAddress() {
+    std::string value = ReadString(MainSection, "WebSiteAddress", DefaultWebSiteAddress);
+    return IsWebAddress(value) ? value : DefaultWebSiteAddress;
+}
+
+std::string TLmkRegFile::ReadContactAddress() {
+    std::string value = ReadString(MainSection, "ContactAddress", DefaultContactAddress);
+    return IsMailAddress(value) ? value : DefaultContactAddress;
 }
 
 // ---- the program's instance ----

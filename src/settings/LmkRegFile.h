@@ -163,6 +163,12 @@ public:
     }
     void WritePrintMargins(const TMarginsRect& Margins);
 
+    // The addresses of the help commands (keys of "Main"); the defaults of core/HelpLinks.h
+    // when a value is missing or not an address of its kind.
+    std::string ReadFeedbackAddress(); // "mailto:" and an e-mail address
+    std::string ReadWebSiteAddress();  // http or https
+    std::string ReadContactAddress();  // an e-mail address
+
 private:
     void AddToList(const std::string& Section, const std::string& Prefix,
                    const std::string& MaxIdent, const std::string& FileName);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
 #include <QStyle>
@@ -303,4 +304,19 @@ void TColorBtn::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::EnabledChange)
         Changed();
+}
+
+QHBoxLayout* OkCancelRow(QWidget* dialog, TColorBtn*& ok, TColorBtn*& cancel) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    ok = new TColorBtn(dialog);
+    ok->setObjectName(QStringLiteral("OkButton"));
+    ok->SetKind(cbkOk);
+    cancel = new TColorBtn(dialog);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    cancel->SetKind(cbkCancel);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addStretch(1);
+    return row;
 }

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+class QHBoxLayout;
 class QShortcut;
 
 enum TClBtnKind { cbkNone, cbkOk, cbkCancel };
@@ -86,3 +87,7 @@ private:
     QPixmap FGlyph;
     QShortcut* FCancelKey = nullptr; // owned as a child
 };
+
+// The row most dialogs end with: an OK and a Cancel button of those kinds, centred, named
+// "OkButton" and "CancelButton"; both are children of dialog.
+QHBoxLayout* OkCancelRow(QWidget* dialog, TColorBtn*& ok, TColorBtn*& cancel);

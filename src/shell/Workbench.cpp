@@ -82,6 +82,12 @@ QMenu* TWorkbench::AddSubmenu(const QString& menu, const QString& slot, const QS
     return sub;
 }
 
+QMenu* TWorkbench::AddPopupMenu(const QString& objectName) const {
+    QMenu* menu = FForm.NewMenu(QString(), &FForm);
+    menu->setObjectName(objectName);
+    return menu;
+}
+
 TQuestionService& TWorkbench::Questions() const {
     return ::Questions();
 }
@@ -102,6 +108,10 @@ void TWorkbench::SetModified(bool modified) const {
     FForm.Notebook.SetModified(modified);
 }
 
+void TWorkbench::UpdateCaption() const {
+    FForm.UpdateCaption();
+}
+
 void TWorkbench::ShowHint(const QString& text) const {
     FForm.ShowHint(text);
 }
@@ -112,4 +122,13 @@ void TWorkbench::ShowErrorLater(const QString& message) const {
 
 void TWorkbench::OpenFile(const QString& fileName) const {
     FForm.OpenFile(fileName);
+}
+
+void TWorkbench::OnFileNameSet(std::function<void(const std::string&)> listener) {
+    FFileNameListeners.push_back(std::move(listener));
+}
+
+void TWorkbench::FileNameSet(const std::string& name) const {
+    for (const auto& listener : FFileNameListeners)
+        listener(name);
 }

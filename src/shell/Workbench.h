@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QAction;
 class QKeySequence;
@@ -66,6 +68,9 @@ public:
     // A submenu at such a place, named objectName so that Menu finds it.
     QMenu* AddSubmenu(const QString& menu, const QString& slot, const QString& title,
                       const QString& objectName) const;
+    // A pop-up menu of the window (a context or drop-down menu), owned by it and named
+    // objectName so that Menu finds it; its entries show their hints in the status bar.
+    QMenu* AddPopupMenu(const QString& objectName) const;
 
     TQuestionService& Questions() const;
     // The settings of the run; nullptr in a process without a store.
@@ -77,6 +82,8 @@ public:
     // Shows a section as if the user had clicked it.
     void SelectSection(TTreeNode* node) const;
     void SetModified(bool modified) const;
+    // The caption follows the header's Name.
+    void UpdateCaption() const;
     void ShowHint(const QString& text) const;
     // The error box, once the running operation is done.
     void ShowErrorLater(const QString& message) const;
@@ -84,6 +91,14 @@ public:
     // the File commands do.
     void OpenFile(const QString& fileName) const;
 
+    // Notifications.
+    // listener runs whenever the document's file name is set (a file opened, saved or saved
+    // under a new name, and "(No Name)" at New and at start), with the name as file-name bytes.
+    // It must not throw.
+    void OnFileNameSet(std::function<void(const std::string&)> listener);
+    void FileNameSet(const std::string& name) const;
+
 private:
     TLumkoForm& FForm;
+    std::vector<std::function<void(const std::string&)>> FFileNameListeners;
 };

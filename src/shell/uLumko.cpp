@@ -30,6 +30,8 @@
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
 #include "editor/EditorCommands.h"
+#include "editor/ExFindForm.h"
+#include "editor/InsertCommands.h"
 #include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
 #include "navigator/SearchNodeForm.h"
@@ -37,13 +39,19 @@
 #include "navigator/SectionTreeView.h"
 #include "navigator/SortCommands.h"
 #include "navigator/TreeMoves.h"
+#include "printing/PrintCommands.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
+#include "shell/Favorites.h"
+#include "shell/HelpCommands.h"
 #include "shell/Icons.h"
+#include "shell/InfoCommand.h"
 #include "shell/LocaleFormats.h"
 #include "shell/LumkoStatusBar.h"
 #include "shell/MessageBox.h"
 #include "shell/OpenRequestServer.h"
+#include "shell/OptionsCommand.h"
+#include "shell/RecentFiles.h"
 #include "shell/Workbench.h"
 
 static constexpr int NavigatorWidth = 225;
@@ -67,7 +75,14 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromLatin1(AppTitle));
     OpenServer = new TOpenRequestServer(this);
     connect(OpenServer, &TOpenRequestServer::openRequested, this,
-            [this](const QString& path) { WMOpenFile(path); });
+            [this](const QString& path) {
+                // The user asked from elsewhere (a file manager, say): the window comes to them.
+                if (isMinimized())
+                    showNormal();
+                raise();
+                activateWindow();
+                WMOpenFile(path);
+            });
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(thread()))
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TLumkoForm::ProcessPendingOpens);
     Notebook.AddMode = 1;
@@ -83,6 +98,7 @@ TLumkoForm::~TLumkoForm() {
     // The features go first, the newest first, while everything they use is still there.
     while (!FModules.empty())
         FModules.pop_back();
+    FWorkbench.reset();
     // No rule may run once the widgets it looks at start to go.
     delete FActions;
     FActions = nullptr;
@@ -116,8 +132,8 @@ void TLumkoForm::CreateWidgets() {
     Panel3->setBackgroundRole(QPalette::Button);
     Panel3->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* captionLayout = new QHBoxLayout(Panel3);
-    captionLayout->setContentsMargins(3, 1, 1, 1);
-    captionLayout->setSpacing(1);
+    captionLayout->setContentsMargins(2, 1, 0, 1);
+    captionLayout->setSpacing(0);
     auto* caption = new QLabel(QStringLiteral("Navigator"), Panel3);
     caption->setObjectName(QStringLiteral("NaviCaption"));
     captionLayout->addWidget(caption);
@@ -129,14 +145,16 @@ void TLumkoForm::CreateWidgets() {
     // Eight buttons share the pane with its caption: packed tight, so none falls into the
     // overflow menu at the pane's usual width.
     ToolBarN->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"
-                                           "QToolBar::separator { width: 4px; }"
-                                           "QToolButton { padding: 0px; margin: 0px; }"));
+                                           "QToolBar::separator { width: 3px; }"
+                                           "QToolButton { padding: 0px; margin: 0px; }"
+                                           "QToolButton[popupMode=\"1\"] { padding-right: 7px; }"
+                                           "QToolButton::menu-button { width: 7px; border: none; }"));
     captionLayout->addWidget(ToolBarN);
     captionLayout->addStretch(1);
     NaviHideBtn = new QToolButton(Panel3);
     NaviHideBtn->setObjectName(QStringLiteral("NaviHideBtn"));
     NaviHideBtn->setAutoRaise(true);
-    NaviHideBtn->setFixedSize(18, 16);
+    NaviHideBtn->setFixedSize(14, 16);
     NaviHideBtn->setText(QString(QChar(0x00D7)));
     NaviHideBtn->setToolTip(QStringLiteral("Hide"));
     NaviHideBtn->setStatusTip(QStringLiteral("Hide Navigator"));
@@ -221,9 +239,10 @@ void TLumkoForm::CreateMenus() {
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->addAction(act("FileNew"));
     FileMenu->addAction(act("FileOpen"));
+    // The recent files put the entry that opens it at its place.
     RecentMenu = NewMenu(QStringLiteral("Recent"), FileMenu);
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    FileMenu->addMenu(RecentMenu);
+    slot(FileMenu, "Recent");
     FileMenu->addSeparator();
     FileMenu->addAction(act("FileSave"));
     FileMenu->addAction(act("FileSaveAs"));
@@ -232,6 +251,9 @@ void TLumkoForm::CreateMenus() {
     FileMenu->addAction(act("FileImport"));
     FileMenu->addSeparator();
     slot(FileMenu, "Print");
+    FileMenu->addSeparator();
+    slot(FileMenu, "Mail");
+    slot(FileMenu, "Info");
     FileMenu->addSeparator();
     FileMenu->addAction(act("ExitMenu"));
     bar->addMenu(FileMenu);
@@ -268,6 +290,7 @@ void TLumkoForm::CreateMenus() {
     FavoriteMenu = NewMenu(QStringLiteral("F&avorite"), this);
     FavoriteMenu->setObjectName(QStringLiteral("FavoriteMenu"));
     slot(FavoriteMenu, "Main");
+    slot(FavoriteMenu, "List");
     bar->addMenu(FavoriteMenu);
     ServiceMenu = NewMenu(QStringLiteral("&Service"), this);
     ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
@@ -316,6 +339,15 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TTreeMoves>(*FWorkbench));
     FModules.push_back(std::make_unique<TSortCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TEditorCommands>(*FWorkbench));
+    // After the editor commands, whose find and insertion entries they bring to life.
+    FModules.push_back(std::make_unique<TExFindForm>(*FWorkbench));
+    FModules.push_back(std::make_unique<TInsertCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<THelpCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TPrintCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TRecentFiles>(*FWorkbench));
+    FModules.push_back(std::make_unique<TFavorites>(*FWorkbench));
+    FModules.push_back(std::make_unique<TInfoCommand>(*FWorkbench));
+    FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {

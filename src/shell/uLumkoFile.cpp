@@ -20,6 +20,7 @@
 #include "shell/LumkoStatusBar.h"
 #include "shell/MessageBox.h"
 #include "shell/ShownText.h"
+#include "shell/Workbench.h"
 #include "shell/uLumko.h"
 
 static std::string ToPath(const QString& fileName) {
@@ -69,14 +70,9 @@ void TLumkoForm::SetFileName(const std::string& name) {
     Notebook.FileName = name;
     UpdateCaption();
     StatusBar->SetFileName(ShownPathText(name).toUpper());
-    if (name == NoName || !RegFile)
-        return;
-    try {
-        RegFile->AddRecentFile(name);
-    } catch (const std::exception& e) {
-        // The file is open (or saved) all the same: finish the operation, then tell.
-        ShowErrorLater(Message(e.what()));
-    }
+    // The recent files take note.
+    if (FWorkbench)
+        FWorkbench->FileNameSet(name);
 }
 
 void TLumkoForm::UpdateCaption() {

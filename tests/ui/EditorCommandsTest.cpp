@@ -63,17 +63,21 @@ TEST_F(TEditorCommandsTest, MenusHoldTheCommandsInTheirOrder) {
     } cases[] = {
         {"EditorMenu",
          {"Undo\tCtrl+Z", "Redo", "-", "Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "Delete",
-          "-", "Select All\tCtrl+A", "-", "Shift right\tCtrl+Shift+.", "Shift left\tCtrl+Shift+,",
+          "-", "Select All\tCtrl+A", "-", "Find...\tCtrl+F", "Replace...\tCtrl+R",
+          "Goto...\tCtrl+G", "-", "Shift right\tCtrl+Shift+.", "Shift left\tCtrl+Shift+,",
           "-", ">Toggle case", ">Coding", ">Insert", "-", "Auto clipboard\tCtrl+Shift+V",
           "Word wrap\tCtrl+W"}},
         {"EditorCaseMenu", {"Upper case", "Lower case"}},
         {"EditorCodingMenu", {"Dos", "Win"}},
-        {"EditorInsertMenu", {"Pattern..."}},
+        {"EditorInsertMenu",
+         {"Date && Time...\tCtrl+Shift+T", "Char...\tCtrl+Shift+C", "Pattern..."}},
         {"REPopup",
          {"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "&Delete", "-",
           "Select &All\tCtrl+A", "-", "Upp&er case", "&Lower case", "-", ">&Insert", "-",
           "E&xit"}},
-        {"REInsertMenu", {"&Pattern..."}},
+        {"REInsertMenu",
+         {"&Date && Time...\tCtrl+Shift+T", "&Char...\tCtrl+Shift+C", "&Pattern...",
+          "&File at cursor...", "&Link to file:///...\tCtrl+L"}},
     };
     // The menus show the shortcut of each entry after a tab; Qt's own entries show it apart.
     const auto shown = [](const QMenu* menu) {

@@ -38,7 +38,11 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         QStringList Expected;
     } cases[] = {
         {Form->FileMenu,
-         {"New", "Open...", "-", "Save", "Save As...", "-", "Export...", "Import...", "-", "Exit"}},
+         {"New", "Open...", "Recent", "-", "Save", "Save As...", "-", "Export...", "Import...", "-",
+          "Print...", "Print Setup...", "Page Setup...", "-", "Send mail...", "Info...", "-",
+          "Exit"}},
+        {Form->FavoriteMenu, {"Add...", "Change..."}},
+        {Form->ServiceMenu, {"Options..."}},
         {Form->NaviMenu,
          {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
           "Expand/Collapse tree", "-", "Find section...", "-", ">Order", "Sort...", "-",
@@ -62,15 +66,16 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     for (QAction* a : Form->menuBar()->actions())
         if (a->isVisible())
             bar << a->text();
-    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&Editor", "&View"}))
+    EXPECT_EQ(bar, QStringList({"&File", "&Navigator", "&Editor", "&View", "F&avorite", "&Service",
+                                "&?"}))
         << "with Alt access keys";
-    // A feature that fills one makes it appear.
-    Form->FavoriteMenu->addAction(Form->Action("EditorExit"));
+    // A menu left without entries is not shown; one that gets some appears.
+    Form->ServiceMenu->clear();
     Idle();
-    EXPECT_TRUE(Form->FavoriteMenu->menuAction()->isVisible());
-    Form->FavoriteMenu->clear();
+    EXPECT_FALSE(Form->ServiceMenu->menuAction()->isVisible());
+    Form->ServiceMenu->addAction(Form->Action("EditorExit"));
     Idle();
-    EXPECT_FALSE(Form->FavoriteMenu->menuAction()->isVisible());
+    EXPECT_TRUE(Form->ServiceMenu->menuAction()->isVisible());
 
     const struct {
         const char* Action;
@@ -89,6 +94,11 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {"NaviDelete", "F8", "Delete", ""},
         {"NaviECNode", "F4", "Expand/Collapse node", ""},
         {"NaviECTree", "Ctrl+F4", "Expand/Collapse tree", ""},
+        {"FileHistory", "", "History", "Open one of the recent files"},
+        {"FileInfo", "Ctrl+Shift+I", "File Information", "Show information of the file"},
+        {"FavoriteAdd", "Ctrl+D", "Add", "Add to favorites"},
+        {"FavoriteChange", "Ctrl+Shift+D", "Change", "Change favorites list"},
+        {"ServiceOptions", "F9", "Options", "Program options"},
         {"NaviSort", "Shift+F4", "Sort", ""},
         {"NaviCreateList", "F6", "List", ""},
     };

@@ -1,4 +1,5 @@
-// Runs the window tests on the headless platform with one QApplication for all of them.
+// Runs the window tests on the headless platform with one QApplication for all of them, away
+// from the user's printers and settings.
 #include <QApplication>
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -6,6 +7,12 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test may send a job to a real printer: CUPS is pointed at a server that is not there,
+    // so the PDF printer is the only one.
+    qputenv("CUPS_SERVER", "/nonexistent/lumko-tests-use-no-printer");
+    // The tests' own settings go to their temporary folders; this catches any that does not.
+    if (qEnvironmentVariableIsEmpty("LUMKO_SETTINGS"))
+        qputenv("LUMKO_SETTINGS", "/nonexistent/lumko-tests-settings-must-not-be-used.reg");
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,215 @@
+// The find dialog's costs, each against a baseline of the same run: Find over each section of
+// a 100,000-section notebook (200 MB) for a word in none of them, against loading that file
+// and against a plain byte search of the same texts with the same case folding; and replace
+// all of 100,000 matches in one 5 MB section against the same replacements on a QString.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <string>
+
+#include "core/FileIO.h"
+#include "core/Notebook.h"
+#include "core/uSection.h"
+#include "core/uUtils.h"
+#include "editor/EditorAdapter.h"
+#include "editor/ExFindForm.h"
+#include "settings/LmkRegFile.h"
+#include "shell/MessageBox.h"
+#include "shell/uLumko.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point from) {
+    return std::chrono::duration<double>(TClock::now() - from).count();
+}
+
+std::string TempDir() {
+    static std::string dir = [] {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "lumko-findbench-XXXXXX").string();
+        return std::string(mkdtemp(tmpl.data()));
+    }();
+    return dir;
+}
+
+// Every box is answered OK.
+struct TOkQuestions : TQuestionService {
+    int MessageBox(QWidget*, const QString&, const QString&, unsigned) override { return IDOK; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                         const QString&) override {
+        return {};
+    }
+};
+
+// Ordinary words, in which the first letter of the word searched for is frequent.
+std::string Prose(size_t size) {
+    const std::string line = "the quick brown fox jumps over the lazy dog and then some more\r\n";
+    std::string text;
+    while (text.size() < size)
+        text += line;
+    text.resize(size);
+    return text;
+}
+
+std::string MakeNotebook(int count, size_t textSize) {
+    const std::string path = TempDir() + "/find-large.nib";
+    if (std::filesystem::exists(path))
+        return path;
+    TNotebook nb;
+    nb.AddMode = 0;
+    const std::string text = Prose(textSize);
+    for (int i = 0; i < count; ++i)
+        nb.Tree().AddRoot("Section " + std::to_string(i))->Data()->Content = text;
+    WriteFileAtomic(path, nb.BuildImage());
+    return path;
+}
+
+double CoreLoad(const std::string& path) {
+    malloc_trim(0);
+    TNotebook nb;
+    const auto start = TClock::now();
+    nb.LoadNotebook(path);
+    return Seconds(start);
+}
+
+// The baseline: every section's bytes searched with a case-folding table.
+double PlainByteSearch(const TNotebook& nb, const std::string& word) {
+    std::array<unsigned char, 256> fold{};
+    for (int b = 0; b < 256; ++b)
+        fold[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+    const auto same = [&](char a, char b) {
+        return fold[static_cast<unsigned char>(a)] == fold[static_cast<unsigned char>(b)];
+    };
+    const auto start = TClock::now();
+    size_t found = 0;
+    for (TTreeNode* n = nb.Tree().GetFirstNode(); n; n = n->GetNext()) {
+        const std::string& t = n->Data()->Content;
+        found += std::search(t.begin(), t.end(), word.begin(), word.end(), same) != t.end();
+    }
+    benchmark::DoNotOptimize(found);
+    return Seconds(start);
+}
+
+void FindEachSection(benchmark::State& state) {
+    const std::string path = MakeNotebook(100000, 2048);
+    const std::string word = "nowhere";
+    const double core = CoreLoad(path);
+    double plain = 0;
+    {
+        TNotebook nb;
+        nb.LoadNotebook(path);
+        plain = PlainByteSearch(nb, word);
+    }
+    TOkQuestions ok;
+    SetQuestions(&ok);
+    TLumkoForm form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    auto* find = form.findChild<TExFindForm*>(QStringLiteral("ExFindForm"));
+    double total = 0;
+    for (auto _ : state) {
+        form.SelectSection(form.Notebook.Tree().GetFirstNode());
+        QCoreApplication::processEvents();
+        find->ShowFindDialog(TExFindForm::FindPage);
+        find->FindComboBox->setEditText(QString::fromStdString(word));
+        find->CheckAllFile->setChecked(true);
+        const auto start = TClock::now();
+        find->FindButtonClick();
+        QCoreApplication::processEvents();
+        const double t = Seconds(start);
+        total += t;
+        state.SetIterationTime(t);
+    }
+    SetQuestions(nullptr);
+    const double each = total / static_cast<double>(state.iterations());
+    state.counters["load_s"] = core;
+    state.counters["plain_s"] = plain;
+    state.counters["x_load"] = each / core;
+    state.counters["x_plain"] = each / plain;
+}
+
+void ReplaceAllLarge(benchmark::State& state) {
+    // 100,000 lines of 52 bytes, each with one match: 5.2 MB.
+    std::string text;
+    const std::string line = "ab" + std::string(48, '.') + "\r\n";
+    for (int i = 0; i < 100000; ++i)
+        text += line;
+    const QString plainText = QString::fromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    double plain = 0;
+    for (int i = 0; i < 5; ++i) {
+        QString copy = plainText;
+        const auto start = TClock::now();
+        copy.replace(QStringLiteral("ab"), QStringLiteral("xyz"), Qt::CaseInsensitive);
+        plain += Seconds(start);
+        benchmark::DoNotOptimize(copy.size());
+    }
+    plain /= 5;
+    TLumkoForm form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.Notebook.Tree().Selected()->Data()->Content = text;
+    SectionToEditor(*form.Notebook.Tree().Selected()->Data(), form.Editor());
+    auto* find = form.findChild<TExFindForm*>(QStringLiteral("ExFindForm"));
+    double total = 0;
+    for (auto _ : state) {
+        find->ShowFindDialog(TExFindForm::ReplacePage);
+        find->FindComboBox->setEditText(QStringLiteral("ab"));
+        find->ReplaceComboBox->setEditText(QStringLiteral("xyz"));
+        find->DirectionComboBox->setCurrentIndex(2);
+        const auto start = TClock::now();
+        find->RpAllButtonClick();
+        QCoreApplication::processEvents();
+        const double t = Seconds(start);
+        total += t;
+        state.SetIterationTime(t);
+        state.PauseTiming();
+        const bool replaced = form.RE->document()->characterCount() > 5150000;
+        form.RE->undo(); // one step back to the text as it was
+        if (!replaced || form.RE->document()->characterCount() > 5150000) {
+            state.SkipWithError("replace all was not one undo step");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    const double each = total / static_cast<double>(state.iterations());
+    state.counters["qstring_s"] = plain;
+    state.counters["x_qstring"] = each / plain;
+}
+
+} // namespace
+
+BENCHMARK(FindEachSection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReplaceAllLarge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string settings = TempDir() + "/bench.reg";
+    setenv("LUMKO_SETTINGS", settings.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", TempDir().c_str(), 1);
+    QApplication app(argc, argv);
+    CreateRegFile();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FreeRegFile();
+    std::filesystem::remove_all(TempDir());
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The command line of the window program.
+#include "core/CommandLine.h"
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    TCommandLine cl;
+    bool options = true;
+    for (const std::string& arg : args) {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--new-instance") {
+            cl.NewInstance = true;
+        } else if (options && (arg == "--help" || arg == "-h")) {
+            cl.Help = true;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            cl.Error = "unknown option " + arg;
+            return cl;
+        } else if (arg.empty()) {
+            cl.Error = "an empty file name";
+            return cl;
+        } else if (!cl.File.empty()) {
+            cl.Error = "more than one file: " + cl.File + " and " + arg;
+            return cl;
+        } else {
+            cl.File = arg;
+        }
+    }
+    return cl;
+}

@@ -1,0 +1,279 @@
+#include "editor/SectionSearch.h"
+
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <array>
+
+#include "core/Errors.h"
+#include "core/Notebook.h"
+#include "core/SectionTree.h"
+#include "core/uSection.h"
+#include "core/uUtils.h"
+#include "editor/EditorAdapter.h"
+#include "shell/MessageBox.h"
+#include "shell/Workbench.h"
+
+static const QString FindCaption = QStringLiteral("Find and Replace");
+static const QString MsgReplaceEntry = QStringLiteral("Replace this entry?");
+
+// Case folding and word characters from Unicode, so that the editor's text and the stored
+// bytes compare alike: a character of the code page folds within the page or not at all.
+struct TSectionSearch::TTables {
+    TCodePage Page;
+    std::vector<char16_t> Fold16 = std::vector<char16_t>(0x10000);
+    std::vector<uint8_t> Word16 = std::vector<uint8_t>(0x10000);
+    std::array<char, 256> Fold8{};
+    std::array<uint8_t, 256> Word8{};
+
+    explicit TTables(TCodePage cp) : Page(cp) {
+        for (int c = 0; c < 0x10000; ++c) {
+            const QChar ch(static_cast<char16_t>(c));
+            Fold16[c] = ch.isSurrogate() ? ch.unicode() : ch.toLower().unicode();
+            Word16[c] = ch.isLetterOrNumber() || ch == QLatin1Char('_');
+        }
+        for (int b = 0; b < 256; ++b) {
+            const char32_t u = ByteToUnicode(static_cast<unsigned char>(b), cp);
+            const std::optional<unsigned char> lower =
+                UnicodeToByte(QChar::toLower(static_cast<char32_t>(u)), cp);
+            Fold8[b] = static_cast<char>(lower ? *lower : b);
+            Word8[b] = Word16[u & 0xFFFF];
+            if (u < 0x10000)
+                Fold16[u] = static_cast<char16_t>(
+                    ByteToUnicode(static_cast<unsigned char>(Fold8[b]), cp));
+        }
+    }
+};
+
+TSectionSearch::TSectionSearch(TWorkbench& workbench) : W(workbench) {}
+
+TSectionSearch::~TSectionSearch() = default;
+
+const TSectionSearch::TTables& TSectionSearch::Tables() {
+    const TCodePage cp = W.Notebook().CodePage;
+    if (!FTables || FTables->Page != cp)
+        FTables = std::make_unique<TTables>(cp);
+    return *FTables;
+}
+
+TSearchRules<char16_t> TSectionSearch::EditorRules(const TFindRequest& r) {
+    const TTables& t = Tables();
+    return {r.MatchCase ? nullptr : t.Fold16.data(), r.WholeWord ? t.Word16.data() : nullptr};
+}
+
+TSearchRules<char> TSectionSearch::StoredRules(const TFindRequest& r) {
+    const TTables& t = Tables();
+    return {r.MatchCase ? nullptr : t.Fold8.data(), r.WholeWord ? t.Word8.data() : nullptr};
+}
+
+static std::u16string_view View(const QString& s) {
+    return {reinterpret_cast<const char16_t*>(s.constData()), static_cast<size_t>(s.size())};
+}
+
+QString TSectionSearch::EditorText() const {
+    QString text = W.EditorWidget().document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    return text;
+}
+
+void TSectionSearch::SelectMatch(int64_t start, int64_t length) {
+    TLumkoEditor& re = W.EditorWidget();
+    QTextCursor cursor(re.document());
+    cursor.setPosition(static_cast<int>(start));
+    cursor.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
+    re.setTextCursor(cursor);
+    re.ensureCursorVisible();
+}
+
+// The section before node in tree order: the last one of the previous sibling's subtree, or
+// the parent.
+static TTreeNode* PreviousInTree(TTreeNode* node) {
+    TTreeNode* prev = node->GetPrevSibling();
+    if (!prev)
+        return node->Parent();
+    while (prev->HasChildren())
+        prev = prev->GetLastChild();
+    return prev;
+}
+
+void TSectionSearch::ShowStartSection(const TFindRequest& request) {
+    if (!request.AllSections || request.Direction != TSearchDirection::Everywhere)
+        return;
+    TTreeNode* first = W.Tree().GetFirstNode();
+    if (first && first != W.Tree().Selected())
+        W.SelectSection(first);
+}
+
+namespace {
+// Progress of a long walk: shown once the walk has taken a second.
+class TWalkProgress {
+public:
+    explicit TWalkProgress(QWidget* owner, int total) : FOwner(owner), FTotal(total) {
+        FClock.start();
+    }
+    // Throws EAbort when the user cancelled.
+    void Step(int done, size_t bytes) {
+        FBytes += bytes;
+        if (++FSteps % 512 != 0 && FBytes < (size_t(16) << 20))
+            return;
+        FBytes = 0;
+        if (!FDialog) {
+            if (FClock.elapsed() < 1000)
+                return;
+            FDialog = std::make_unique<QProgressDialog>(QStringLiteral("Searching the sections..."),
+                                                        QStringLiteral("Cancel"), 0, FTotal,
+                                                        FOwner);
+            FDialog->setWindowTitle(FindCaption);
+            FDialog->setWindowModality(Qt::WindowModal);
+            FDialog->setMinimumDuration(0);
+        }
+        FDialog->setValue(std::min(done, FTotal));
+        if (FDialog->wasCanceled())
+            throw EAbort();
+    }
+
+private:
+    QWidget* FOwner;
+    int FTotal;
+    QElapsedTimer FClock;
+    std::unique_ptr<QProgressDialog> FDialog;
+    unsigned FSteps = 0;
+    size_t FBytes = 0;
+};
+} // namespace
+
+bool TSectionSearch::WalkOn(const TFindRequest& request) {
+    TSectionTree& tree = W.Tree();
+    TTreeNode* node = tree.Selected();
+    if (!node)
+        return false;
+    const bool up = request.Direction == TSearchDirection::Up;
+    // A text the code page cannot hold is in no stored section.
+    const TEncoded pattern = EncodeUtf16(request.Text.toStdU16String(), W.Notebook().CodePage);
+    const TSearchRules<char> rules = StoredRules(request);
+    TWalkProgress progress(W.Window(), tree.Count());
+    std::vector<TTreeNode*> passed;
+    bool found = false;
+    int done = 0;
+    for (TTreeNode* next = up ? PreviousInTree(node) : node->GetNext(); next;
+         next = up ? PreviousInTree(next) : next->GetNext()) {
+        if (node != tree.Selected())
+            passed.push_back(node);
+        node = next;
+        const TSection* s = node->Data();
+        if (s && pattern.Ok() &&
+            FindInStored(s->Content, pattern.Bytes, request.Direction, s->SelStart, s->SelEnd,
+                         rules) >= 0) {
+            found = true;
+            break;
+        }
+        progress.Step(++done, s ? s->Content.size() : 0);
+    }
+    if (node == tree.Selected())
+        return false;
+    // As if each section had been shown in turn: each entered the history.
+    for (TTreeNode* n : passed)
+        W.Notebook().RecordVisit(n);
+    W.SelectSection(node);
+    return found;
+}
+
+bool TSectionSearch::SearchOnce(const TFindRequest& request) {
+    if (request.Text.isEmpty())
+        return false;
+    ShowStartSection(request);
+    TLumkoEditor& re = W.EditorWidget();
+    re.setUpdatesEnabled(false);
+    struct TRedraw {
+        TLumkoEditor& Re;
+        ~TRedraw() { Re.setUpdatesEnabled(true); }
+    } redraw{re};
+    const QString pattern = request.Text;
+    for (;;) {
+        int32_t start = 0, end = 0;
+        W.Editor().GetSelection(start, end);
+        const QString text = EditorText();
+        const int64_t at = FindInText(
+            View(text), View(pattern),
+            SectionSearchRange(request.Direction, start, end, text.size()), EditorRules(request));
+        if (at >= 0) {
+            SelectMatch(at, pattern.size());
+            return true;
+        }
+        if (!request.AllSections || !WalkOn(request))
+            return false;
+        // The walk stopped at a section whose stored text matches; its shown text is the
+        // same, so the next round finds the match there.
+    }
+}
+
+void TSectionSearch::ReplaceOnce(const TFindRequest& request, const QString& replacement,
+                                 bool prompt) {
+    if (W.EditorWidget().isReadOnly() || !SearchOnce(request))
+        return;
+    if (prompt && W.Questions().MessageBox(W.Window(), FindCaption, MsgReplaceEntry,
+                                           MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    QTextCursor cursor = W.EditorWidget().textCursor();
+    cursor.insertText(replacement);
+    W.EditorWidget().setTextCursor(cursor);
+}
+
+void TSectionSearch::ReplaceAll(const TFindRequest& request, const QString& replacement,
+                                bool prompt) {
+    TLumkoEditor& re = W.EditorWidget();
+    if (request.Text.isEmpty() || re.isReadOnly())
+        return;
+    ShowStartSection(request);
+    const QString pattern = request.Text;
+    const int64_t n = pattern.size();
+    for (;;) {
+        int32_t start = 0, end = 0;
+        W.Editor().GetSelection(start, end);
+        const QString text = EditorText();
+        const TSearchRange range = SectionSearchRange(request.Direction, start, end, text.size());
+        const auto ask = [&](int64_t at) {
+            if (!prompt)
+                return TReplaceAnswer::Yes;
+            SelectMatch(at, n);
+            const int answer =
+                W.Questions().MessageBox(W.Window(), FindCaption, MsgReplaceEntry, MB_YESNOCANCEL);
+            if (answer == IDYES) {
+                QTextCursor cursor = re.textCursor();
+                cursor.insertText(replacement);
+                re.setTextCursor(cursor);
+                return TReplaceAnswer::Yes;
+            }
+            return answer == IDNO ? TReplaceAnswer::No : TReplaceAnswer::Cancel;
+        };
+        const TReplaceWalk walk =
+            WalkReplaceAll(View(text), View(pattern), static_cast<size_t>(replacement.size()),
+                           request.Direction, range, EditorRules(request), ask);
+        if (!prompt && !walk.Replaced.empty()) {
+            // One edit block: one undo step. Each match is its own small change, from the last
+            // to the first so the earlier positions hold, and only the lines it touches are
+            // laid out again.
+            QTextCursor cursor(re.document());
+            cursor.beginEditBlock();
+            for (auto it = walk.Replaced.rbegin(); it != walk.Replaced.rend(); ++it) {
+                cursor.setPosition(static_cast<int>(*it));
+                cursor.setPosition(static_cast<int>(*it + n), QTextCursor::KeepAnchor);
+                cursor.insertText(replacement);
+            }
+            cursor.endEditBlock();
+            cursor.setPosition(static_cast<int>(walk.Replaced.back() + n +
+                                                (replacement.size() - n) *
+                                                    static_cast<int64_t>(walk.Replaced.size())));
+            re.setTextCursor(cursor);
+        }
+        if (walk.Cancelled || !request.AllSections || !WalkOn(request))
+            break;
+    }
+    QTextCursor cursor = re.textCursor();
+    cursor.setPosition(cursor.selectionStart());
+    re.setTextCursor(cursor);
+}

@@ -1,0 +1,61 @@
+// The searches of the find dialog on the notebook of a workbench: search once (in the shown
+// section, optionally walking on through the sections in tree order), replace once, replace
+// all. The shown section is searched in the editor; the sections a walk passes are searched in
+// their stored text, and only the sections the walk stops at are shown, so a walk over a large
+// notebook costs about a search of its bytes. The history and the final selection are those of
+// showing each section in turn. The workbench must outlive it.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "core/CodePage.h"
+#include "core/TextSearch.h"
+
+class TTreeNode;
+class TWorkbench;
+
+struct TFindRequest {
+    QString Text;
+    bool MatchCase = false;
+    bool WholeWord = false;
+    TSearchDirection Direction = TSearchDirection::Down;
+    bool AllSections = false; // "Each section"
+};
+
+class TSectionSearch {
+public:
+    explicit TSectionSearch(TWorkbench& workbench);
+    ~TSectionSearch();
+
+    // Selects the match and scrolls it into view when found. A walk that takes more than a
+    // second shows progress; cancelling it ends the command with EAbort and changes nothing.
+    bool SearchOnce(const TFindRequest& request);
+    // With prompt, asks before replacing (Yes, No).
+    void ReplaceOnce(const TFindRequest& request, const QString& replacement, bool prompt);
+    // With prompt, asks at each match (Yes, No, Cancel). Every search after the first starts
+    // past the last replacement or skipped match; without prompt a section's replacements are
+    // one edit, undone in one step.
+    void ReplaceAll(const TFindRequest& request, const QString& replacement, bool prompt);
+
+private:
+    struct TTables;
+    // The rules for the editor's UTF-16 text and for stored bytes, kept per code page.
+    const TTables& Tables();
+    TSearchRules<char16_t> EditorRules(const TFindRequest& request);
+    TSearchRules<char> StoredRules(const TFindRequest& request);
+    // Step 1: the first section in tree order for Everywhere over each section.
+    void ShowStartSection(const TFindRequest& request);
+    // The shown text, line breaks as '\n'.
+    QString EditorText() const;
+    void SelectMatch(int64_t start, int64_t length);
+    // Walks on from the shown section to the next one (in the direction) that holds a match
+    // from its remembered selection, records every section passed in the history, and shows
+    // the one it stops at: that section, or the last reached when none matches. Returns
+    // whether it stopped at a match.
+    bool WalkOn(const TFindRequest& request);
+
+    TWorkbench& W;
+    std::unique_ptr<TTables> FTables;
+};

@@ -1,0 +1,34 @@
+// The options dialog: the list of option pages and the "Base" page. OK stores the page's
+// values in the settings and commits them; Cancel stores nothing. Created for one use.
+#pragma once
+
+#include <QDialog>
+
+#include "settings/LmkOptions.h"
+
+class QTreeWidget;
+class QWidget;
+class TColorBtn;
+class TFrame1;
+
+class TOptionsDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Shows options.
+    TOptionsDlg(const TLmkOptions& options, QWidget* parent = nullptr);
+
+    // The values shown now.
+    TLmkOptions Options() const;
+    // Writes the values into the settings store and commits it, then closes with OK; a store
+    // that cannot be written keeps the dialog open.
+    void OkButtonClick();
+
+    QTreeWidget* OpTV = nullptr;
+    TFrame1* Frame1 = nullptr;
+    QWidget* ButtonsPanel = nullptr;
+    TColorBtn* OkBtn = nullptr;
+    TColorBtn* CancelBtn = nullptr;
+};
+
+// Runs the dialog over options; on OK returns true with the stored values in options.
+bool ShowOptions(QWidget* parent, TLmkOptions& options);

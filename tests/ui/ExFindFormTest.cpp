@@ -1,0 +1,421 @@
+#include "editor/ExFindForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+#include "FormFixture.h"
+#include "shell/ColorButton.h"
+
+namespace {
+
+struct TExFindFormTest : TFormFixture {
+    TExFindForm& F() { return *Form->findChild<TExFindForm*>(QStringLiteral("ExFindForm")); }
+
+    // Opens a notebook of top-level sections (a name starting with '.' is a child of the one
+    // before), each with its text; the first is shown.
+    void OpenSections(const std::vector<std::pair<std::string, std::string>>& sections) {
+        TNotebook nb;
+        nb.AddMode = 0;
+        TTreeNode* last = nullptr;
+        for (const auto& [name, text] : sections) {
+            TTreeNode* n = name[0] == '.' && last ? nb.Tree().AddChild(last, name.substr(1))
+                                                   : nb.Tree().AddRoot(name);
+            if (name[0] != '.')
+                last = n;
+            n->Data()->Content = text;
+        }
+        nb.SaveNotebook(StdPath("find.nib"));
+        Form->OpenFile(Path("find.nib"));
+        Idle();
+    }
+    void SetText(const QString& text) {
+        Form->RE->setPlainText(text);
+        Idle();
+    }
+    void Caret(int start, int end = -1) {
+        Form->Editor().SetSelection(start, end < 0 ? start : end);
+    }
+    std::pair<int, int> Selection() {
+        int32_t s = 0, e = 0;
+        Form->Editor().GetSelection(s, e);
+        return {s, e};
+    }
+    // Opens the dialog on a page with a request.
+    void Prepare(TExFindForm::TPage page, const QString& text, int direction = 0,
+                 bool allSections = false, bool matchCase = false, bool wholeWord = false) {
+        F().ShowFindDialog(page);
+        F().FindComboBox->setEditText(text);
+        F().DirectionComboBox->setCurrentIndex(direction);
+        F().CheckAllFile->setChecked(allSections);
+        F().CheckMatchCase->setChecked(matchCase);
+        F().CheckWholeWord->setChecked(wholeWord);
+        Idle();
+    }
+    std::string SelectedName() { return std::string(Tree().Selected()->Text()); }
+};
+
+TEST_F(TExFindFormTest, PagesLayoutsAndDefaultButtons) {
+    ASSERT_FALSE(F().isVisible()); // built with the window, hidden
+    Key(Form->RE, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(F().isVisible());
+    EXPECT_EQ(F().windowTitle(), QStringLiteral("Find and Replace"));
+    EXPECT_EQ(F().TabControl->currentIndex(), 0);
+    EXPECT_EQ(F().LabelFind->text(), QStringLiteral("&Text to find:"));
+    EXPECT_FALSE(F().ReplaceComboBox->isVisible());
+    EXPECT_TRUE(F().CheckAllFile->isVisible());
+    EXPECT_FALSE(F().GoToComboBox->isVisible());
+    EXPECT_TRUE(F().FindButton->isDefault());
+    EXPECT_TRUE(F().FindComboBox->hasFocus());
+    // Find, Replace and Replace all follow the find box.
+    EXPECT_FALSE(F().FindButton->isEnabled());
+    Type(QStringLiteral("x"));
+    EXPECT_TRUE(F().FindButton->isEnabled());
+    Key(Qt::Key_Backspace);
+    EXPECT_FALSE(F().FindButton->isEnabled());
+    EXPECT_TRUE(F().GoToButton->isEnabled());
+
+    // Ctrl+G in the dialog turns to the Go to page.
+    Key(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(F().TabControl->currentIndex(), 2);
+    EXPECT_EQ(F().LabelFind->text(), QStringLiteral("&Line number:"));
+    EXPECT_TRUE(F().GoToComboBox->isVisible());
+    EXPECT_TRUE(F().CharComboBox->isVisible());
+    EXPECT_FALSE(F().CheckAllFile->isVisible());
+    EXPECT_FALSE(F().FindComboBox->isVisible());
+    EXPECT_TRUE(F().GoToButton->isDefault());
+    EXPECT_TRUE(F().GoToComboBox->hasFocus());
+
+    Key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(F().TabControl->currentIndex(), 1);
+    EXPECT_TRUE(F().ReplaceComboBox->isVisible());
+    EXPECT_TRUE(F().CheckAllFile->isVisible());
+    EXPECT_TRUE(F().FindButton->isDefault());
+    F().ReplaceComboBox->setFocus();
+    Idle();
+    EXPECT_TRUE(F().ReplaceButton->isDefault());
+    F().FindComboBox->setFocus();
+    Idle();
+    EXPECT_TRUE(F().FindButton->isDefault());
+
+    // A tab click applies that page's layout too.
+    F().TabControl->setCurrentIndex(0);
+    Idle();
+    EXPECT_FALSE(F().ReplaceComboBox->isVisible());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(F().isVisible());
+}
+
+// The letters go to the dialog's window, as a keyboard's keys do.
+TEST_F(TExFindFormTest, AcceleratorLettersReachTheirControls) {
+    // A button's letter clicks it a moment later, as a pressed button shows.
+    const auto AltKey = [this](int key) {
+        Key(&F(), key, Qt::AltModifier);
+        QTest::qWait(150);
+        Idle();
+    };
+    Key(Form->RE, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&F()));
+    AltKey(Qt::Key_W);
+    EXPECT_TRUE(F().ReplaceComboBox->hasFocus());
+    AltKey(Qt::Key_T);
+    EXPECT_TRUE(F().FindComboBox->hasFocus());
+    AltKey(Qt::Key_D);
+    EXPECT_TRUE(F().DirectionComboBox->hasFocus());
+    AltKey(Qt::Key_S);
+    EXPECT_TRUE(F().CheckMatchCase->isChecked());
+    AltKey(Qt::Key_O);
+    EXPECT_TRUE(F().CheckWholeWord->isChecked());
+    AltKey(Qt::Key_P);
+    EXPECT_TRUE(F().CheckPrompt->isChecked());
+    // On the Find page, where Replace is hidden, Alt+E is "Each section" alone.
+    Key(Qt::Key_F, Qt::ControlModifier);
+    AltKey(Qt::Key_E);
+    EXPECT_TRUE(F().CheckAllFile->isChecked());
+    // Alt+A is Replace all: it hides the dialog.
+    SetText(QStringLiteral("a a"));
+    Key(Qt::Key_R, Qt::ControlModifier);
+    TypeInto(F().FindComboBox, QStringLiteral("a"));
+    F().CheckPrompt->setChecked(false);
+    F().CheckAllFile->setChecked(false);
+    F().CheckMatchCase->setChecked(false);
+    F().CheckWholeWord->setChecked(false);
+    TypeInto(F().ReplaceComboBox, QStringLiteral("b"));
+    AltKey(Qt::Key_A);
+    EXPECT_FALSE(F().isVisible());
+    EXPECT_EQ(EditorText(), QStringLiteral("b b"));
+}
+
+TEST_F(TExFindFormTest, FindInTheSectionPerDirection) {
+    SetText(QStringLiteral("ab Ab ab"));
+    const struct {
+        int Direction;
+        int Caret;
+        bool MatchCase;
+        std::pair<int, int> Expected; // {-1,-1}: not found
+    } cases[] = {
+        {0, 0, false, {0, 2}}, {0, 1, false, {3, 5}}, {0, 1, true, {6, 8}},
+        {0, 7, false, {-1, -1}}, {1, 8, false, {6, 8}}, {1, 5, false, {3, 5}},
+        {1, 5, true, {0, 2}}, {1, 1, false, {-1, -1}}, {2, 7, false, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        Caret(c.Caret);
+        Prepare(TExFindForm::FindPage, QStringLiteral("ab"), c.Direction, false, c.MatchCase);
+        if (c.Expected.first < 0)
+            Questions.Buttons = {IDOK};
+        F().FindButton->click();
+        Idle();
+        if (c.Expected.first < 0) {
+            EXPECT_EQ(Questions.LastText(), QStringLiteral("Text not found. Search complete."));
+            EXPECT_EQ(Questions.Asked.back().Flags, unsigned(MB_OK | MB_ICONINFORMATION));
+            EXPECT_EQ(Questions.Asked.back().Caption, QStringLiteral("Find and Replace"));
+            EXPECT_EQ(Selection(), std::make_pair(c.Caret, c.Caret));
+        } else {
+            EXPECT_EQ(Selection(), c.Expected) << c.Direction << " from " << c.Caret;
+        }
+        EXPECT_TRUE(F().isVisible()); // Find leaves the dialog open
+    }
+    // Down pressed again and again steps through the matches; Everywhere stays on the first.
+    Caret(0);
+    Prepare(TExFindForm::FindPage, QStringLiteral("ab"));
+    std::vector<int> starts;
+    for (int i = 0; i < 3; ++i) {
+        F().FindButton->click();
+        starts.push_back(Selection().first);
+    }
+    EXPECT_EQ(starts, (std::vector<int>{0, 3, 6}));
+    F().DirectionComboBox->setCurrentIndex(2);
+    F().FindButton->click();
+    F().FindButton->click();
+    EXPECT_EQ(Selection(), std::make_pair(0, 2));
+    // Whole words.
+    SetText(QStringLiteral("concat cat"));
+    Caret(0);
+    Prepare(TExFindForm::FindPage, QStringLiteral("cat"), 0, false, false, true);
+    F().FindButton->click();
+    EXPECT_EQ(Selection(), std::make_pair(7, 10));
+}
+
+TEST_F(TExFindFormTest, HistoryOfFiftyCaseInsensitiveWithoutReordering) {
+    SetText(QStringLiteral("abc"));
+    Prepare(TExFindForm::FindPage, QStringLiteral("abc"), 2);
+    F().FindButton->click();
+    F().FindComboBox->setEditText(QStringLiteral("ABC"));
+    F().FindButton->click();
+    ASSERT_EQ(F().FindComboBox->count(), 1);
+    EXPECT_EQ(F().FindComboBox->itemText(0), QStringLiteral("abc"));
+    for (int i = 1; i <= 51; ++i) {
+        F().FindComboBox->setEditText(QStringLiteral("t%1").arg(i));
+        Questions.Buttons = {IDOK};
+        F().FindButton->click();
+    }
+    ASSERT_EQ(F().FindComboBox->count(), 50);
+    EXPECT_EQ(F().FindComboBox->itemText(0), QStringLiteral("t51"));
+    EXPECT_EQ(F().FindComboBox->itemText(49), QStringLiteral("t2"));
+    // A text already there keeps its place.
+    F().FindComboBox->setEditText(QStringLiteral("T10"));
+    Questions.Buttons = {IDOK};
+    F().FindButton->click();
+    EXPECT_EQ(F().FindComboBox->itemText(0), QStringLiteral("t51"));
+    EXPECT_EQ(F().FindComboBox->currentText(), QStringLiteral("T10"));
+    // Replace records the replacement, then the find text.
+    SetText(QStringLiteral("x"));
+    Prepare(TExFindForm::ReplacePage, QStringLiteral("new find"), 2);
+    F().ReplaceComboBox->setEditText(QStringLiteral("r1"));
+    F().ReplaceButton->click();
+    EXPECT_EQ(F().ReplaceComboBox->itemText(0), QStringLiteral("r1"));
+    EXPECT_EQ(F().FindComboBox->itemText(0), QStringLiteral("new find"));
+}
+
+TEST_F(TExFindFormTest, EachSectionWalksTheTreeInTreeOrder) {
+    OpenSections({{"A", "no"}, {".A1", "x target"}, {"B", "none"}, {"C", "target"}});
+    Notebook().ClearHistory();
+    TTreeNode* a = Tree().GetFirstNode();
+    TTreeNode* a1 = a->Child(0);
+    TTreeNode* b = Tree().Root(1);
+    TTreeNode* c = Tree().Root(2);
+    // A1's remembered caret lies after its match: Down does not find it there.
+    a1->Data()->SelStart = a1->Data()->SelEnd = 8;
+    Prepare(TExFindForm::FindPage, QStringLiteral("target"), 0, true);
+    F().FindButton->click();
+    EXPECT_EQ(Tree().Selected(), c);
+    EXPECT_EQ(Selection(), std::make_pair(0, 6));
+    // Each section reached entered the history, newest first.
+    EXPECT_EQ(std::vector<TTreeNode*>(Notebook().BackList.begin(), Notebook().BackList.end()),
+              (std::vector<TTreeNode*>{c, b, a1}));
+    // Off the end of the tree: the message, and the last section stays selected.
+    Questions.Buttons = {IDOK};
+    F().FindButton->click();
+    EXPECT_EQ(Questions.LastText(), QStringLiteral("Text not found. Search complete."));
+    EXPECT_EQ(Tree().Selected(), c);
+    // Up from C's start walks back: B, then A1, searched back from its remembered caret.
+    Caret(0);
+    F().DirectionComboBox->setCurrentIndex(1);
+    F().FindButton->click();
+    EXPECT_EQ(Tree().Selected(), a1);
+    EXPECT_EQ(Selection(), std::make_pair(2, 8));
+    // Everywhere starts by showing the first section in tree order, searched whole.
+    F().DirectionComboBox->setCurrentIndex(2);
+    F().FindButton->click();
+    EXPECT_EQ(Tree().Selected(), a1);
+    EXPECT_EQ(Selection(), std::make_pair(2, 8));
+    EXPECT_EQ(Notebook().BackList[1], a); // A was shown on the way
+    // Without each section nothing else is searched.
+    Tree().Select(b);
+    Idle();
+    F().CheckAllFile->setChecked(false);
+    F().DirectionComboBox->setCurrentIndex(0);
+    Questions.Buttons = {IDOK};
+    F().FindButton->click();
+    EXPECT_EQ(Tree().Selected(), b);
+}
+
+TEST_F(TExFindFormTest, EachSectionSearchesTheEditedTextOfTheShownSection) {
+    OpenSections({{"A", "old"}, {"B", "old"}});
+    Caret(0);
+    TypeInto(Form->RE, QStringLiteral("fresh "));
+    Caret(0);
+    Prepare(TExFindForm::FindPage, QStringLiteral("fresh"), 0, true);
+    F().FindButton->click();
+    EXPECT_EQ(Tree().Selected(), Tree().GetFirstNode());
+    EXPECT_EQ(Selection(), std::make_pair(0, 5));
+    // A section left with edits is searched in what it stored.
+    Tree().Select(Tree().Root(1));
+    Idle();
+    Caret(3);
+    F().DirectionComboBox->setCurrentIndex(2);
+    F().FindButton->click();
+    EXPECT_EQ(Tree().Selected(), Tree().GetFirstNode());
+    EXPECT_EQ(EditorText(), QStringLiteral("fresh old"));
+}
+
+TEST_F(TExFindFormTest, ReplaceOnceWithItsPrompt) {
+    SetText(QStringLiteral("one two one"));
+    Caret(0);
+    Prepare(TExFindForm::ReplacePage, QStringLiteral("one"));
+    F().ReplaceComboBox->setEditText(QStringLiteral("1"));
+    F().CheckPrompt->setChecked(true);
+    Questions.Buttons = {IDNO};
+    F().ReplaceButton->click();
+    EXPECT_FALSE(F().isVisible());
+    EXPECT_EQ(Questions.LastText(), QStringLiteral("Replace this entry?"));
+    EXPECT_EQ(Questions.Asked.back().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(EditorText(), QStringLiteral("one two one"));
+    EXPECT_EQ(Selection(), std::make_pair(0, 3));
+    Questions.Buttons = {IDYES};
+    F().ReplaceButton->click();
+    EXPECT_EQ(EditorText(), QStringLiteral("one two 1"));
+    EXPECT_EQ(Selection(), std::make_pair(9, 9));
+    EXPECT_TRUE(Notebook().Modified());
+    // Nothing found: nothing is asked or shown.
+    F().CheckPrompt->setChecked(false);
+    F().ReplaceButton->click();
+    EXPECT_EQ(EditorText(), QStringLiteral("one two 1"));
+}
+
+TEST_F(TExFindFormTest, ReplaceAllEndsInTheLoopingCases) {
+    const struct {
+        const char* Name;
+        QString Text, Find, Replacement;
+        int Direction;
+        int Caret;
+        std::deque<int> Answers; // empty: no prompt
+        QString Expected;
+    } cases[] = {
+        {"everywhere, replacement holds the text", "a a a", "a", "aa", 2, 3, {}, "aa aa aa"},
+        {"down, replacement holds the text", "a a a", "a", "ba", 0, 1, {}, "a ba ba"},
+        {"up, replacement holds the text", "a a a", "a", "ab", 1, 3, {}, "ab ab a"},
+        {"everywhere, No is not asked again", "a a a", "a", "b", 2, 0, {IDNO, IDYES, IDNO},
+         "a b a"},
+        {"up with No", "a a a", "a", "b", 1, 5, {IDYES, IDNO, IDYES}, "b a b"},
+        {"cancel stops", "a a a", "a", "b", 0, 0, {IDYES, IDCANCEL}, "b a a"},
+    };
+    for (const auto& c : cases) {
+        SetText(c.Text);
+        Caret(c.Caret);
+        Prepare(TExFindForm::ReplacePage, c.Find, c.Direction);
+        F().ReplaceComboBox->setEditText(c.Replacement);
+        F().CheckPrompt->setChecked(!c.Answers.empty());
+        Questions.Buttons = c.Answers;
+        const size_t asked = Questions.Asked.size();
+        F().RpAllButton->click();
+        EXPECT_EQ(EditorText(), c.Expected) << c.Name;
+        EXPECT_EQ(Questions.Asked.size() - asked, c.Answers.size()) << c.Name;
+        if (!c.Answers.empty()) {
+            EXPECT_EQ(Questions.Asked.back().Flags, unsigned(MB_YESNOCANCEL)) << c.Name;
+        }
+        EXPECT_EQ(Selection().first, Selection().second) << c.Name;
+        EXPECT_FALSE(F().isVisible());
+    }
+}
+
+TEST_F(TExFindFormTest, ReplaceAllIsOneUndoStepAndWalksTheSections) {
+    OpenSections({{"A", "x-x"}, {"B", "none"}, {"C", "x"}});
+    Caret(0);
+    Prepare(TExFindForm::ReplacePage, QStringLiteral("x"), 2, false);
+    F().ReplaceComboBox->setEditText(QStringLiteral("yx"));
+    F().RpAllButton->click();
+    EXPECT_EQ(EditorText(), QStringLiteral("yx-yx"));
+    Form->RE->undo();
+    EXPECT_EQ(EditorText(), QStringLiteral("x-x"));
+    // Each section: every section's matches, the walk ending at the last.
+    Prepare(TExFindForm::ReplacePage, QStringLiteral("x"), 2, true);
+    F().RpAllButton->click();
+    EXPECT_EQ(SelectedName(), "C");
+    EXPECT_EQ(EditorText(), QStringLiteral("yx"));
+    Tree().Select(Tree().GetFirstNode());
+    Idle();
+    EXPECT_EQ(EditorText(), QStringLiteral("yx-yx"));
+}
+
+TEST_F(TExFindFormTest, GoToNumbersAndItsError) {
+    QStringList lines;
+    for (int i = 1; i <= 10; ++i)
+        lines << QStringLiteral("line%1").arg(i);
+    SetText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    const auto lineStart = [&](int line) { return Form->Editor().LineStart(line - 1); };
+    const struct {
+        const char* Line;
+        const char* Position;
+        int Expected; // -1: the error
+    } cases[] = {
+        {"-3", "", lineStart(3)},
+        {"3", "2", lineStart(3) + 1},
+        {"999", "", lineStart(10)},
+        {"1", "500", -2}, // past the line: into the later lines, here the end
+        {"0", "", -1},
+        {"", "", -1},
+        {"2", "0", -1},
+        {"x", "1", -1},
+    };
+    for (const auto& c : cases) {
+        Caret(4);
+        F().ShowFindDialog(TExFindForm::GoToPage);
+        F().GoToComboBox->setEditText(QString::fromLatin1(c.Line));
+        F().CharComboBox->setEditText(QString::fromLatin1(c.Position));
+        if (c.Expected == -1)
+            Questions.Buttons = {IDOK};
+        Key(F().GoToComboBox, Qt::Key_Return); // Go is the default button
+        EXPECT_FALSE(F().isVisible()) << c.Line;
+        if (c.Expected == -1) {
+            EXPECT_EQ(Questions.LastText(),
+                      QStringLiteral("Error enter. Values must be positive numbers."));
+            EXPECT_EQ(Questions.Asked.back().Caption, QStringLiteral("Lumko"));
+            EXPECT_EQ(Questions.Asked.back().Flags, unsigned(MB_OK | MB_ICONSTOP));
+            EXPECT_EQ(Selection(), std::make_pair(4, 4));
+        } else {
+            const int expected = c.Expected == -2 ? int(EditorText().size()) : c.Expected;
+            EXPECT_EQ(Selection(), std::make_pair(expected, expected)) << c.Line << "/" << c.Position;
+        }
+    }
+    EXPECT_EQ(F().GoToComboBox->count(), 0); // keeps no history
+}
+
+} // namespace
