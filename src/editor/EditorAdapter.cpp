@@ -186,6 +186,7 @@ void TLumkoEditor::ShowDocument(TEditorDocument* document) {
     if (layout)
         layout->Deferred = false;
     WatchDocument();
+    emit DocumentShown();
 }
 
 void TLumkoEditor::ClearUndo() {

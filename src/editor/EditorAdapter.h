@@ -67,6 +67,8 @@ public:
     void ScrollToTop(int block);
 
 signals:
+    // Another document is in view.
+    void DocumentShown();
     void DocumentContentsChange(int position, int removed, int added);
     void DocumentContentsChanged();
     void DocumentModificationChanged(bool changed);

@@ -212,3 +212,39 @@ TEST_F(TKeptDocumentsTest, ALongLineIsMeasuredOnceShownAndAgainWhenShownAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// The links marked are always the shown section's, at its positions.
+TEST_F(TKeptDocumentsTest, LinksAreMarkedInTheSectionShown) {
+    OpenSample();
+    B->Data()->Content = "see http://b.example/ here";
+    C->Data()->Content = "a longer text first, then http://c.example/ and www.d.example";
+    const auto marked = [this] {
+        Form->RE->viewport()->repaint();
+        Idle();
+        QStringList out;
+        for (const QTextEdit::ExtraSelection& s : Form->RE->extraSelections()) {
+            EXPECT_EQ(s.cursor.document(), Form->RE->document());
+            out << s.cursor.selectedText();
+        }
+        return out;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        Show(B);
+        EXPECT_EQ(marked(), QStringList{"http://b.example/"});
+        Show(C);
+        EXPECT_EQ(marked(), (QStringList{"http://c.example/", "www.d.example"}));
+    }
+    // A kept document deleted, and new ones made in its place.
+    Tree().Delete(B);
+    Idle();
+    TTreeNode* d = Tree().AddRoot("D");
+    Show(A);
+    EXPECT_TRUE(marked().isEmpty());
+    d->Data()->Content = "see http://b.example/ here";
+    Show(d);
+    EXPECT_EQ(marked(), QStringList{"http://b.example/"});
+}
+
+} // namespace
