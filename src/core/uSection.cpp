@@ -23,10 +23,14 @@ int32_t TSection::Size() const {
     return static_cast<int32_t>(Content.size());
 }
 
+void TEditorIntf::LoadSection(const TSection& section) {
+    LoadText(section.Content);
+}
+
 void SectionToEditor(TSection& section, TEditorIntf& editor) {
     const bool notify = editor.ChangeNotify();
     editor.SetChangeNotify(false);
-    editor.LoadText(section.Content);
+    editor.LoadSection(section);
     editor.ScrollLines(section.TopLine);
     editor.SetSelection(section.SelStart, section.SelEnd);
     editor.SetChangeNotify(notify);

@@ -9,6 +9,7 @@
 
 class TTreeNode;
 class TSectionTree;
+class TSection;
 
 // What the core needs of the editor that shows the selected section. Text crosses this
 // interface as bytes in the notebook code page; positions are characters, a line break
@@ -18,6 +19,9 @@ public:
     virtual ~TEditorIntf() = default;
     // Replaces the whole text; CR LF, CR and LF all end a line.
     virtual void LoadText(std::string_view bytes) = 0;
+    // Shows the section's Content as LoadText does. An editor may keep what it built for a
+    // section it showed and show that again, as long as Content is what it was built from.
+    virtual void LoadSection(const TSection& section);
     // The whole text with CR LF line ends.
     virtual std::string SaveText() const = 0;
     virtual void GetSelection(int32_t& start, int32_t& end) const = 0;

@@ -2,13 +2,16 @@
 
 #include <utility>
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlainTextDocumentLayout>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "core/CodePage.h"
@@ -42,60 +45,154 @@ private:
     TLumkoEditor& FEditor;
 };
 
+
+namespace {
+
+// While a document goes into the view, Qt measures the caret's block, then drops every
+// block's lines, then measures again: for a text of one long line, each of these is a full
+// layout. Until the document is in, a block not laid out counts as the one line it is without
+// wrapping; the view lays out what it shows afterwards, once.
+class TEditorLayout : public QPlainTextDocumentLayout {
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+    bool Deferred = false;
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override {
+        if (!Deferred || !block.isValid() || block.layout()->lineCount() > 0)
+            return QPlainTextDocumentLayout::blockBoundingRect(block);
+        if (!block.isVisible())
+            return {};
+        const qreal margin = document()->documentMargin();
+        QRectF r(0, 0, margin, QFontMetricsF(document()->defaultFont()).lineSpacing());
+        if (!block.next().isValid())
+            r.adjust(0, 0, 0, margin);
+        return r;
+    }
+};
+
+} // namespace
+
 TLumkoEditor::TLumkoEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     FBar = new TSelectionBar(*this);
     setViewportMargins(SelectionBarWidth, 0, 0, 0);
+    // Every shown document is one of ours, so that it keeps its undo steps.
+    setDocument(NewDocument(this, false));
     WatchDocument();
 }
 
 TLumkoEditor::~TLumkoEditor() = default;
 
+// Shaping a line of a megabyte costs most of its layout; Latin and Cyrillic need none (the
+// scripts that do are still shaped), so texts with such lines go without.
+QFont TLumkoEditor::DocumentFont(const TEditorDocument& document) const {
+    QFont f = font();
+    if (document.LongLines)
+        f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+bool TLumkoEditor::HasLongLines(const QString& text) {
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if ((end < 0 ? text.size() : end) - start > LongBlock)
+            return true;
+        if (end < 0)
+            return false;
+        start = end + 1;
+    }
+}
+
+TEditorDocument* TLumkoEditor::NewDocument(QObject* parent, bool longLines) const {
+    auto* doc = new TEditorDocument(parent);
+    doc->LongLines = longLines;
+    doc->setDefaultFont(DocumentFont(*doc));
+    doc->setDocumentLayout(new TEditorLayout(doc));
+    return doc;
+}
+
+TEditorDocument* TLumkoEditor::Document() const {
+    return static_cast<TEditorDocument*>(document());
+}
+
 void TLumkoEditor::WatchDocument() {
-    disconnect(FUndoAdded);
-    FUndoSteps = 0;
-    FRedoSteps = 0;
-    FUndoAdded = connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
-        FUndoSteps = std::min(FUndoSteps + 1, UndoLimit);
-        FRedoSteps = 0;
+    for (const QMetaObject::Connection& c : std::exchange(FWatch, {}))
+        disconnect(c);
+    TEditorDocument* doc = Document();
+    FWatch << connect(doc, &QTextDocument::undoCommandAdded, this, [doc] {
+        doc->UndoSteps = std::min(doc->UndoSteps + 1, UndoLimit);
+        doc->RedoSteps = 0;
     });
+    FWatch << connect(doc, &QTextDocument::contentsChange, this,
+                      &TLumkoEditor::DocumentContentsChange);
+    FWatch << connect(doc, &QTextDocument::contentsChanged, this,
+                      &TLumkoEditor::DocumentContentsChanged);
+    FWatch << connect(doc, &QTextDocument::modificationChanged, this,
+                      &TLumkoEditor::DocumentModificationChanged);
 }
 
 bool TLumkoEditor::CanUndo() const {
-    return !isReadOnly() && FUndoSteps > 0 && document()->isUndoAvailable();
+    return !isReadOnly() && Document()->UndoSteps > 0 && document()->isUndoAvailable();
 }
 
 bool TLumkoEditor::CanRedo() const {
-    return !isReadOnly() && FRedoSteps > 0 && document()->isRedoAvailable();
+    return !isReadOnly() && Document()->RedoSteps > 0 && document()->isRedoAvailable();
 }
 
 void TLumkoEditor::Undo() {
     if (!CanUndo())
         return;
+    TEditorDocument* doc = Document();
     undo();
-    --FUndoSteps;
-    ++FRedoSteps;
+    --doc->UndoSteps;
+    ++doc->RedoSteps;
 }
 
 void TLumkoEditor::Redo() {
     if (!CanRedo())
         return;
+    TEditorDocument* doc = Document();
     redo();
-    --FRedoSteps;
-    FUndoSteps = std::min(FUndoSteps + 1, UndoLimit);
+    --doc->RedoSteps;
+    doc->UndoSteps = std::min(doc->UndoSteps + 1, UndoLimit);
 }
 
-void TLumkoEditor::ShowDocument(QTextDocument* document) {
-    if (document != this->document())
-        setDocument(document);
+// A long block is laid out whole, which is slow: its glyphs are kept for the painting and
+// caret placing that follow instead of being shaped again for each.
+static void KeepLongBlocks(QTextDocument* doc) {
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (b.length() > TLumkoEditor::LongBlock && b.layout() && !b.layout()->cacheEnabled())
+            b.layout()->setCacheEnabled(true);
+}
+
+void TLumkoEditor::ShowDocument(TEditorDocument* document) {
+    if (document == this->document())
+        return;
+    // Font changes reached only the document shown then.
+    const QFont f = DocumentFont(*document);
+    if (document->defaultFont() != f || document->defaultFont().styleStrategy() != f.styleStrategy())
+        document->setDefaultFont(f);
+    if (document->LongLines)
+        KeepLongBlocks(document);
+    // Showing another text is no edit of either.
+    for (const QMetaObject::Connection& c : std::exchange(FWatch, {}))
+        disconnect(c);
+    auto* layout = dynamic_cast<TEditorLayout*>(document->documentLayout());
+    if (layout)
+        layout->Deferred = true;
+    setDocument(document);
+    if (layout)
+        layout->Deferred = false;
     WatchDocument();
+    emit DocumentShown();
 }
 
 void TLumkoEditor::ClearUndo() {
     document()->clearUndoRedoStacks();
-    FUndoSteps = 0;
-    FRedoSteps = 0;
+    Document()->UndoSteps = 0;
+    Document()->RedoSteps = 0;
 }
 
 void TLumkoEditor::ScrollToTop(int block) {
@@ -151,12 +248,17 @@ void TLumkoEditor::SelectLinesTo(int y, bool extend) {
 }
 
 TEditorAdapter::TEditorAdapter(TLumkoEditor& editor, std::function<TCodePage()> codePage)
-    : FEditor(editor), FCodePage(std::move(codePage)) {
-    QTextDocument* doc = editor.document();
+    : FEditor(editor), FCodePage(std::move(codePage)), FScratch(editor.Document()) {
     // contentsChanged, unlike contentsChange, comes after Qt has set the modified flag, which
     // the window's handler reads.
-    connect(doc, &QTextDocument::contentsChanged, this, [this] { ContentsChanged(); });
-    connect(doc, &QTextDocument::modificationChanged, this, [this](bool changed) {
+    connect(&editor, &TLumkoEditor::DocumentContentsChanged, this, [this] { ContentsChanged(); });
+    connect(&editor, &TLumkoEditor::DocumentContentsChange, this, [this] {
+        if (FLoading)
+            return;
+        if (TKept* kept = ShownKept())
+            kept->Valid = false;
+    });
+    connect(&editor, &TLumkoEditor::DocumentModificationChanged, this, [this](bool changed) {
         if (changed && !FLoading)
             FModified = true;
     });
@@ -170,6 +272,13 @@ TEditorAdapter::TEditorAdapter(TLumkoEditor& editor, std::function<TCodePage()> 
 
 TEditorAdapter::TEditorAdapter(TLumkoEditor& editor, const TCodePage* codePage)
     : TEditorAdapter(editor, [codePage] { return *codePage; }) {}
+
+// The kept documents are ours and go with us; the editor is left with its own.
+TEditorAdapter::~TEditorAdapter() {
+    OnChange = nullptr;
+    OnSelectionChange = nullptr;
+    Show(FScratch);
+}
 
 // The window's handler copies the editor's flag into the notebook's, so it must not hear of
 // changes that leave the editor unmodified (a highlighter re-formatting a block).
@@ -187,6 +296,7 @@ QString TEditorAdapter::LastSaveFirstBad() const {
 // A new text is not an undoable edit, and a single change notification. It still counts as
 // a change: a caller that shows a section's own text clears the flag (SectionToEditor does).
 void TEditorAdapter::SetWidgetText(const QString& text) {
+    Show(FScratch);
     QTextDocument* doc = FEditor.document();
     {
         QScopedValueRollback loading(FLoading, true);
@@ -208,13 +318,7 @@ QString TEditorAdapter::Text() const {
     return FEditor.toPlainText();
 }
 
-void TEditorAdapter::LoadText(std::string_view bytes) {
-    if (FHasNextText) {
-        FHasNextText = false;
-        SetWidgetText(std::exchange(FNextText, QString()));
-        return;
-    }
-    const TCodePage cp = FCodePage();
+QString TEditorAdapter::Decode(std::string_view bytes, TCodePage cp) const {
     char16_t table[256];
     for (int b = 0; b < 256; ++b)
         table[b] = static_cast<char16_t>(ByteToUnicode(static_cast<unsigned char>(b), cp));
@@ -233,7 +337,139 @@ void TEditorAdapter::LoadText(std::string_view bytes) {
         }
     }
     text.truncate(n);
-    SetWidgetText(text);
+    return text;
+}
+
+void TEditorAdapter::LoadText(std::string_view bytes) {
+    if (FHasNextText) {
+        FHasNextText = false;
+        SetWidgetText(std::exchange(FNextText, QString()));
+        return;
+    }
+    SetWidgetText(Decode(bytes, FCodePage()));
+}
+
+TEditorAdapter::TKept* TEditorAdapter::ShownKept() const {
+    const QTextDocument* shown = FEditor.document();
+    for (TKept& kept : FKept)
+        if (kept.Doc == shown)
+            return &kept;
+    return nullptr;
+}
+
+size_t TEditorAdapter::KeptChars() const {
+    size_t chars = 0;
+    for (const TKept& kept : FKept)
+        chars += static_cast<size_t>(kept.Doc->characterCount());
+    return chars;
+}
+
+// The document in view changes as one step: no change notification and nothing modified by
+// the change itself.
+void TEditorAdapter::Show(TEditorDocument* doc) {
+    QScopedValueRollback loading(FLoading, true);
+    FEditor.ShowDocument(doc);
+    if (FOrphan && FOrphan != doc)
+        delete std::exchange(FOrphan, nullptr);
+}
+
+void TEditorAdapter::DropKept(size_t index) {
+    TEditorDocument* doc = FKept[index].Doc;
+    FKept.erase(FKept.begin() + static_cast<std::ptrdiff_t>(index));
+    if (doc == FEditor.document())
+        Show(FScratch);
+    delete doc;
+}
+
+// Keeps the most recent documents within the limits; the shown one stays whatever its size.
+void TEditorAdapter::TrimKept() {
+    size_t bytes = 0;
+    size_t count = ShownKept() ? 1 : 0;
+    for (size_t i = 0; i < FKept.size();) {
+        if (FKept[i].Doc == FEditor.document()) {
+            ++i;
+            continue;
+        }
+        const size_t size = static_cast<size_t>(FKept[i].Doc->characterCount()) *
+                            (BytesPerKeptChar + (FKept[i].Doc->LongLines ? GlyphBytesPerChar : 0));
+        if (count + 1 > KeptMax || bytes + size > KeptLimit) {
+            DropKept(i);
+            continue;
+        }
+        bytes += size;
+        ++count;
+        ++i;
+    }
+}
+
+// Built apart from the view and laid out lazily: a text that goes in as one block would
+// otherwise be laid out whole at once, and then again when shown.
+void TEditorAdapter::ShowNew(const TSection& section, const QString& text, std::string bytes,
+                             bool valid) {
+    for (size_t i = 0; i < FKept.size(); ++i)
+        if (FKept[i].Section == &section) {
+            DropKept(i);
+            break;
+        }
+    TEditorDocument* doc = FEditor.NewDocument(this, TLumkoEditor::HasLongLines(text));
+    {
+        QScopedValueRollback loading(FLoading, true);
+        doc->setUndoRedoEnabled(false);
+        // A trailing break makes the insertion span two blocks, which the plain layout only
+        // marks for later; taking it away again changes the block count, the same.
+        doc->setPlainText(text + QLatin1Char('\n'));
+        // Inside an edit block a cursor does not place itself on a laid-out line.
+        QTextCursor end(doc);
+        end.beginEditBlock();
+        end.setPosition(static_cast<int>(text.size()));
+        end.setPosition(static_cast<int>(text.size()) + 1, QTextCursor::KeepAnchor);
+        end.removeSelectedText();
+        end.endEditBlock();
+        doc->setUndoRedoEnabled(true);
+    }
+    FKept.insert(FKept.begin(), TKept{&section, doc, std::move(bytes), FCodePage(), valid});
+    Show(doc);
+    FEditor.ClearUndo();
+    TrimKept();
+    SetModified(true);
+    ContentsChanged();
+}
+
+void TEditorAdapter::LoadSection(const TSection& section) {
+    if (FHasNextText) {
+        FHasNextText = false;
+        ShowNew(section, std::exchange(FNextText, QString()), {}, false);
+        return;
+    }
+    const TCodePage cp = FCodePage();
+    for (size_t i = 0; i < FKept.size(); ++i) {
+        TKept& kept = FKept[i];
+        if (kept.Section != &section)
+            continue;
+        if (!kept.Valid || kept.CodePage != cp || kept.Bytes != section.Content)
+            break;
+        std::rotate(FKept.begin(), FKept.begin() + static_cast<std::ptrdiff_t>(i),
+                    FKept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        Show(FKept.front().Doc);
+        SetModified(true);
+        ContentsChanged();
+        return;
+    }
+    ShowNew(section, Decode(section.Content, cp), section.Content, true);
+}
+
+void TEditorAdapter::ForgetSection(const TSection* section) {
+    for (size_t i = 0; i < FKept.size(); ++i)
+        if (FKept[i].Section == section) {
+            // The text stays in view until something else is shown; it just is not kept.
+            TKept kept = std::move(FKept[i]);
+            FKept.erase(FKept.begin() + static_cast<std::ptrdiff_t>(i));
+            if (kept.Doc == FEditor.document())
+                FOrphan = kept.Doc;
+            else
+                delete kept.Doc;
+            return;
+        }
 }
 
 std::string TEditorAdapter::SaveText() const {
@@ -248,9 +484,24 @@ std::string TEditorAdapter::SaveText() const {
         else
             text += u;
     }
-    TEncoded encoded = EncodeUtf16(text, FCodePage());
+    const TCodePage cp = FCodePage();
+    TEncoded encoded = EncodeUtf16(text, cp);
     FLastBadCount = encoded.BadCount;
     FLastFirstBad = encoded.FirstBadChar;
+    if (TKept* kept = ShownKept()) {
+        // Kept as these bytes only when loading them would give this very text back.
+        kept->Valid = false;
+        const QString back = Decode(encoded.Bytes, cp);
+        bool same = encoded.BadCount == 0 && back.size() == raw.size();
+        for (qsizetype i = 0; same && i < raw.size(); ++i)
+            same = back[i] == raw[i] ||
+                   (back[i] == u'\n' && raw[i] == QChar::ParagraphSeparator);
+        if (same) {
+            kept->Bytes = encoded.Bytes;
+            kept->CodePage = cp;
+            kept->Valid = true;
+        }
+    }
     return std::move(encoded.Bytes);
 }
 

@@ -17,6 +17,19 @@ TLinkMarker::TLinkMarker(TLumkoEditor& editor) : QObject(&editor), FEditor(edito
     editor.viewport()->setMouseTracking(true);
     editor.viewport()->installEventFilter(this);
     connect(&editor, &QPlainTextEdit::updateRequest, this, [this] { Refresh(); });
+    // What was seen belongs to the document shown before, which may be gone and its address
+    // taken by the new one.
+    connect(&editor, &TLumkoEditor::DocumentShown, this, [this] {
+        FSeen.clear();
+        FSeenDocument = nullptr;
+        FMarks.clear();
+        {
+            // Qt asks for a refresh before it takes the new list, which would overwrite it.
+            QScopedValueRollback guard(FRefreshing, true);
+            FEditor.setExtraSelections({});
+        }
+        Refresh();
+    });
 }
 
 const std::vector<TLinkSpan>& TLinkMarker::LinksOf(const QTextBlock& block) const {

@@ -183,9 +183,9 @@ void TLumkoForm::CreateWidgets() {
     FEditor->OnChange = [this] { Dispatch([this] { Notebook.REChange(); }); };
     FEditor->OnSelectionChange = [this] { Dispatch([this] { UpdatePosition(); }); };
     // Deleting ahead of the caret changes the line figures without moving it.
-    connect(RE->document(), &QTextDocument::contentsChanged, this,
+    connect(RE, &TLumkoEditor::DocumentContentsChanged, this,
             [this] { Dispatch([this] { UpdatePosition(); }); });
-    connect(RE->document(), &QTextDocument::contentsChange, this,
+    connect(RE, &TLumkoEditor::DocumentContentsChange, this,
             [this](int position, int, int added) {
                 Dispatch([&] { CheckLossyInput(position, added); });
             });
@@ -626,6 +626,7 @@ void TLumkoForm::CheckLossyInput(int position, int added) {
 void TLumkoForm::TVDeletion(TTreeNode* node) {
     FLossy.erase(node);
     Notebook.TVDeletion(node);
+    FEditor->ForgetSection(node->Data());
     // The last section is gone: text typed now would belong to none and vanish unseen.
     if (!Notebook.Tree().Selected())
         FEditor->SetDetached(true);
