@@ -6,6 +6,8 @@
 // below while the document keeps the undo step).
 #include <benchmark/benchmark.h>
 
+#include "BenchUtil.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
@@ -35,19 +37,9 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point from) {
-    return std::chrono::duration<double>(TClock::now() - from).count();
-}
-
 std::string TempDir() {
-    static std::string dir = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "lumko-findbench-XXXXXX").string();
-        return std::string(mkdtemp(tmpl.data()));
-    }();
-    return dir;
+    static TBenchDir dir("lumko-findbench");
+    return dir.Path.string();
 }
 
 // Every box is answered OK.

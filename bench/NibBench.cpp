@@ -26,7 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "BenchDir.h"
+#include "BenchUtil.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/Notebook.h"
@@ -37,7 +37,6 @@ extern char** environ;
 
 static constexpr size_t TextSize = 2048;
 
-using TClock = std::chrono::steady_clock;
 
 // Every allocation of the process, counted by the size the allocator really hands out, so
 // that a benchmark can report the peak of an operation and not only what stays afterwards.

@@ -4,6 +4,8 @@
 // print dialog opening on 100,000 sections against a plain QListView over their names.
 #include <benchmark/benchmark.h>
 
+#include "BenchUtil.h"
+
 #include <QApplication>
 #include <QAbstractTextDocumentLayout>
 #include <QListView>
@@ -29,18 +31,9 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point from) {
-    return std::chrono::duration<double>(TClock::now() - from).count();
-}
-
 std::string TempDir() {
-    static std::string dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lumko-printbench-XXXXXX").string();
-        return std::string(mkdtemp(tmpl.data()));
-    }();
-    return dir;
+    static TBenchDir dir("lumko-printbench");
+    return dir.Path.string();
 }
 
 // Peak resident memory since the last reset, in bytes.

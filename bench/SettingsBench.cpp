@@ -17,14 +17,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "BenchDir.h"
+#include "BenchUtil.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/uUtils.h"
 #include "settings/LmkRegFile.h"
 #include "settings/RegStore.h"
 
-using TClock = std::chrono::steady_clock;
 
 static double Seconds(TClock::time_point from, TClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();

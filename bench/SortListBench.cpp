@@ -4,6 +4,8 @@
 // the same names by the same collator's keys.
 #include <benchmark/benchmark.h>
 
+#include "BenchUtil.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,12 +38,6 @@
 #include "shell/uLumko.h"
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point from) {
-    return std::chrono::duration<double>(TClock::now() - from).count();
-}
 
 // Says Yes to the question before a long list.
 struct TYes : TQuestionService {

@@ -9,6 +9,8 @@
 // walk; and the first visits of big sections: 5 MB of short lines, and one line of 1 MB.
 #include <benchmark/benchmark.h>
 
+#include "BenchUtil.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -53,8 +55,6 @@ extern char** environ;
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
 // CLOCK_MONOTONIC is one clock for every process, so a child can measure from its parent's
 // spawn call to its own shown window.
 int64_t MonotonicNs() {
@@ -65,17 +65,9 @@ int64_t MonotonicNs() {
 
 const char* SelfPath = nullptr;
 
-double Seconds(TClock::time_point from) {
-    return std::chrono::duration<double>(TClock::now() - from).count();
-}
-
 std::string TempDir() {
-    static std::string dir = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "lumko-uibench-XXXXXX").string();
-        return std::string(mkdtemp(tmpl.data()));
-    }();
-    return dir;
+    static TBenchDir dir("lumko-uibench");
+    return dir.Path.string();
 }
 
 // Writes a notebook of count root sections with textSize bytes of text each, in lines of 78
@@ -299,16 +291,16 @@ void WindowMemory(benchmark::State& state) {
     state.counters["x_core_rss"] = windowResident / coreResident;
 }
 
-void SwitchLarge(benchmark::State& state) {
-    const std::string path = MakeNotebook("two-5mb.nib", 2, 5u << 20);
-    const double core = CoreLoad(path);
+// Opens path and times switches back and forth between its first two sections, both shown
+// once before, so every timed switch returns to a section shown already. Returns the total.
+double SwitchBackAndForth(benchmark::State& state, const std::string& path) {
     TLumkoForm form;
+    form.resize(800, 600);
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
     form.OpenFile(QString::fromStdString(path));
     TTreeNode* a = form.Notebook.Tree().NodeAt(0);
     TTreeNode* b = form.Notebook.Tree().NodeAt(1);
-    // Both shown once: every timed switch returns to a section shown before.
     form.SelectSection(b);
     form.SelectSection(a);
     QCoreApplication::processEvents();
@@ -323,6 +315,13 @@ void SwitchLarge(benchmark::State& state) {
         state.SetIterationTime(t);
         toB = !toB;
     }
+    return total;
+}
+
+void SwitchLarge(benchmark::State& state) {
+    const std::string path = MakeNotebook("two-5mb.nib", 2, 5u << 20);
+    const double core = CoreLoad(path);
+    const double total = SwitchBackAndForth(state, path);
     state.counters["core_load_s"] = core;
     state.counters["x_core"] = total / static_cast<double>(state.iterations()) / core;
 }
@@ -489,25 +488,7 @@ void SwitchFirst(benchmark::State& state) {
 
 // Back and forth between two sections that are each one line of 1 MB.
 void SwitchOneLine(benchmark::State& state) {
-    const std::string path = MakeNotebook("two-1mb-line.nib", 2, 1u << 20, true);
-    TLumkoForm form;
-    form.resize(800, 600);
-    form.show();
-    (void)QTest::qWaitForWindowExposed(&form);
-    form.OpenFile(QString::fromStdString(path));
-    TTreeNode* a = form.Notebook.Tree().NodeAt(0);
-    TTreeNode* b = form.Notebook.Tree().NodeAt(1);
-    form.SelectSection(b);
-    form.SelectSection(a);
-    QCoreApplication::processEvents();
-    bool toB = true;
-    for (auto _ : state) {
-        const auto start = TClock::now();
-        form.SelectSection(toB ? b : a);
-        QCoreApplication::processEvents();
-        state.SetIterationTime(Seconds(start));
-        toB = !toB;
-    }
+    SwitchBackAndForth(state, MakeNotebook("two-1mb-line.nib", 2, 1u << 20, true));
 }
 
 // The information dialog over the 100,000-section notebook, from the command until it shows,

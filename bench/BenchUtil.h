@@ -1,6 +1,8 @@
-// The benchmarks' scratch folder: one per run, under the temporary folder, removed at exit.
+// What the benchmarks share: the scratch folder (one per run, under the temporary folder,
+// removed at exit) and the clock.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -23,3 +25,10 @@ public:
     TBenchDir& operator=(const TBenchDir&) = delete;
     std::filesystem::path Path;
 };
+
+using TClock = std::chrono::steady_clock;
+
+// Seconds since from.
+inline double Seconds(TClock::time_point from) {
+    return std::chrono::duration<double>(TClock::now() - from).count();
+}
