@@ -404,7 +404,7 @@ void TEditorAdapter::TrimKept() {
 
 // Built apart from the view and laid out lazily: a text that goes in as one block would
 // otherwise be laid out whole at once, and then again when shown.
-void TEditorAdapter::ShowNew(const TSection& section, const QString& text, std::string bytes,
+void TEditorAdapter::ShowNew(const TSection& section, QString text, std::string bytes,
                              bool valid) {
     for (size_t i = 0; i < FKept.size(); ++i)
         if (FKept[i].Section == &section) {
@@ -412,17 +412,20 @@ void TEditorAdapter::ShowNew(const TSection& section, const QString& text, std::
             break;
         }
     TEditorDocument* doc = FEditor.NewDocument(this, TLumkoEditor::HasLongLines(text));
+    const int length = static_cast<int>(text.size());
     {
         QScopedValueRollback loading(FLoading, true);
         doc->setUndoRedoEnabled(false);
         // A trailing break makes the insertion span two blocks, which the plain layout only
         // marks for later; taking it away again changes the block count, the same.
-        doc->setPlainText(text + QLatin1Char('\n'));
+        text += QLatin1Char('\n');
+        doc->setPlainText(text);
+        text.clear();
         // Inside an edit block a cursor does not place itself on a laid-out line.
         QTextCursor end(doc);
         end.beginEditBlock();
-        end.setPosition(static_cast<int>(text.size()));
-        end.setPosition(static_cast<int>(text.size()) + 1, QTextCursor::KeepAnchor);
+        end.setPosition(length);
+        end.setPosition(length + 1, QTextCursor::KeepAnchor);
         end.removeSelectedText();
         end.endEditBlock();
         doc->setUndoRedoEnabled(true);

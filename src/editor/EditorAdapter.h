@@ -166,7 +166,7 @@ private:
     QString Decode(std::string_view bytes, TCodePage cp) const;
     TKept* ShownKept() const;
     void Show(TEditorDocument* doc);
-    void ShowNew(const TSection& section, const QString& text, std::string bytes, bool valid);
+    void ShowNew(const TSection& section, QString text, std::string bytes, bool valid);
     void DropKept(size_t index);
     void TrimKept();
 
