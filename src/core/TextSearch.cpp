@@ -15,6 +15,10 @@ TSearchRange SectionSearchRange(TSearchDirection direction, int64_t selStart, in
     return {0, length, false};
 }
 
+TSearchRange EnteredSectionRange(TSearchDirection direction, int64_t length) {
+    return {0, std::max<int64_t>(0, length), direction == TSearchDirection::Up};
+}
+
 TSearchRange FollowingSearchRange(TSearchDirection direction, int64_t matchStart,
                                   int64_t resumeAt, int64_t length) {
     if (direction == TSearchDirection::Up)

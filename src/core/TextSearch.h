@@ -29,6 +29,10 @@ struct TSearchRange {
 // text. Positions are clamped to the text.
 TSearchRange SectionSearchRange(TSearchDirection direction, int64_t selStart, int64_t selEnd,
                                 int64_t length);
+// The range of a section that a search over each section walks into: the whole text, from its
+// start (back from its end for Up), whatever selection the section remembers, so that no match
+// of a section the walk passes is missed.
+TSearchRange EnteredSectionRange(TSearchDirection direction, int64_t length);
 // The range of the search that follows a replacement or a skipped match in the same text, so
 // that replace all ends: forwards from resumeAt (the end of the inserted text or of the
 // skipped match) for Down and Everywhere, backwards from the match's start for Up, whatever

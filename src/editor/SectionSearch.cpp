@@ -80,6 +80,15 @@ QString TSectionSearch::EditorText() const {
     return text;
 }
 
+TSearchRange TSectionSearch::Range(const TFindRequest& request, const QString& text,
+                                   bool entered) const {
+    if (entered)
+        return EnteredSectionRange(request.Direction, text.size());
+    int32_t start = 0, end = 0;
+    W.Editor().GetSelection(start, end);
+    return SectionSearchRange(request.Direction, start, end, text.size());
+}
+
 void TSectionSearch::SelectMatch(int64_t start, int64_t length) {
     TLumkoEditor& re = W.EditorWidget();
     QTextCursor cursor(re.document());
@@ -166,8 +175,10 @@ bool TSectionSearch::WalkOn(const TFindRequest& request) {
         node = next;
         const TSection* s = node->Data();
         if (s && pattern.Ok() &&
-            FindInStored(s->Content, pattern.Bytes, request.Direction, s->SelStart, s->SelEnd,
-                         rules) >= 0) {
+            FindInText<char>(s->Content, pattern.Bytes,
+                             EnteredSectionRange(request.Direction,
+                                                 static_cast<int64_t>(s->Content.size())),
+                             rules) >= 0) {
             found = true;
             break;
         }
@@ -193,13 +204,10 @@ bool TSectionSearch::SearchOnce(const TFindRequest& request) {
         ~TRedraw() { Re.setUpdatesEnabled(true); }
     } redraw{re};
     const QString pattern = request.Text;
-    for (;;) {
-        int32_t start = 0, end = 0;
-        W.Editor().GetSelection(start, end);
+    for (bool entered = false;; entered = true) {
         const QString text = EditorText();
-        const int64_t at = FindInText(
-            View(text), View(pattern),
-            SectionSearchRange(request.Direction, start, end, text.size()), EditorRules(request));
+        const int64_t at = FindInText(View(text), View(pattern), Range(request, text, entered),
+                                      EditorRules(request));
         if (at >= 0) {
             SelectMatch(at, pattern.size());
             return true;
@@ -266,11 +274,9 @@ void TSectionSearch::ReplaceAll(const TFindRequest& request, const QString& repl
     ShowStartSection(request);
     const QString pattern = request.Text;
     const int64_t n = pattern.size();
-    for (;;) {
-        int32_t start = 0, end = 0;
-        W.Editor().GetSelection(start, end);
+    for (bool entered = false;; entered = true) {
         const QString text = EditorText();
-        const TSearchRange range = SectionSearchRange(request.Direction, start, end, text.size());
+        const TSearchRange range = Range(request, text, entered);
         const auto ask = [&](int64_t at) {
             if (!prompt)
                 return TReplaceAnswer::Yes;

@@ -49,11 +49,14 @@ private:
     void ShowStartSection(const TFindRequest& request);
     // The shown text, line breaks as '\n'.
     QString EditorText() const;
+    // Where to search the shown text: from its selection in the section a command starts in,
+    // the whole text in a section the walk entered.
+    TSearchRange Range(const TFindRequest& request, const QString& text, bool entered) const;
     void SelectMatch(int64_t start, int64_t length);
     // Walks on from the shown section to the next one (in the direction) that holds a match
-    // from its remembered selection, records every section passed in the history, and shows
-    // the one it stops at: that section, or the last reached when none matches. Returns
-    // whether it stopped at a match.
+    // anywhere in its text, records every section passed in the history, and shows the one
+    // it stops at: that section, or the last reached when none matches. Returns whether it
+    // stopped at a match.
     bool WalkOn(const TFindRequest& request);
     // Replace all without prompt: puts replacement in place of the length-long match at
     // each start (ascending) as one undo step, and the caret after the last one.

@@ -44,6 +44,13 @@ TEST(SearchRange, EachDirectionFromTheSelection) {
             << int(c.Dir) << " " << c.Start << ".." << c.End;
 }
 
+TEST(SearchRange, ASectionTheWalkEntersIsSearchedWhole) {
+    EXPECT_EQ(EnteredSectionRange(TSearchDirection::Down, 10), (TSearchRange{0, 10, false}));
+    EXPECT_EQ(EnteredSectionRange(TSearchDirection::Up, 10), (TSearchRange{0, 10, true}));
+    EXPECT_EQ(EnteredSectionRange(TSearchDirection::Everywhere, 10), (TSearchRange{0, 10, false}));
+    EXPECT_EQ(EnteredSectionRange(TSearchDirection::Down, 0), (TSearchRange{0, 0, false}));
+}
+
 TEST(SearchRange, FollowingSearchStartsPastTheLastMatch) {
     EXPECT_EQ(FollowingSearchRange(TSearchDirection::Down, 4, 7, 20), (TSearchRange{7, 20, false}));
     EXPECT_EQ(FollowingSearchRange(TSearchDirection::Everywhere, 4, 7, 20),

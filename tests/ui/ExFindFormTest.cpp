@@ -241,9 +241,10 @@ TEST_F(TExFindFormTest, EachSectionWalksTheTreeInTreeOrder) {
     TTreeNode* a1 = a->Child(0);
     TTreeNode* b = Tree().Root(1);
     TTreeNode* c = Tree().Root(2);
-    // A1's remembered caret lies after its match: Down does not find it there.
-    a1->Data()->SelStart = a1->Data()->SelEnd = 8;
     Prepare(TExFindForm::FindPage, QStringLiteral("target"), 0, true);
+    F().FindButton->click();
+    EXPECT_EQ(Tree().Selected(), a1);
+    EXPECT_EQ(Selection(), std::make_pair(2, 8));
     F().FindButton->click();
     EXPECT_EQ(Tree().Selected(), c);
     EXPECT_EQ(Selection(), std::make_pair(0, 6));
@@ -255,7 +256,7 @@ TEST_F(TExFindFormTest, EachSectionWalksTheTreeInTreeOrder) {
     F().FindButton->click();
     EXPECT_EQ(Questions.LastText(), QStringLiteral("Text not found. Search complete."));
     EXPECT_EQ(Tree().Selected(), c);
-    // Up from C's start walks back: B, then A1, searched back from its remembered caret.
+    // Up from C's start walks back: B, then A1, searched back from its end.
     Caret(0);
     F().DirectionComboBox->setCurrentIndex(1);
     F().FindButton->click();
@@ -275,6 +276,93 @@ TEST_F(TExFindFormTest, EachSectionWalksTheTreeInTreeOrder) {
     Questions.Buttons = {IDOK};
     F().FindButton->click();
     EXPECT_EQ(Tree().Selected(), b);
+}
+
+// Sections for the walks below, with the carets the others remember lying where a search
+// from them would miss every match of theirs: the walk must search the sections it enters whole.
+struct TWalkNotebook {
+    static std::vector<std::pair<std::string, std::string>> Sections() {
+        return {{"A", "key a key"}, {"B", "key b key"}, {"C", "c key c"}, {"D", "none"}};
+    }
+    static constexpr int Remembered[] = {0, 9, 4, 0};
+};
+
+TEST_F(TExFindFormTest, EachSectionSearchesTheSectionsItEntersWhole) {
+    const struct {
+        const char* Name;
+        int Direction;
+        int Start, Caret; // the section the search starts in, its caret
+        std::vector<std::string> Expected; // per press of Find: "section start-end", "-" none
+    } cases[] = {
+        {"down from the middle", 0, 0, 3, {"A 6-9", "B 0-3", "B 6-9", "C 2-5", "-"}},
+        {"down from past the start's matches", 0, 0, 7, {"B 0-3", "B 6-9", "C 2-5", "-"}},
+        {"down from inside a match", 0, 2, 4, {"-"}},
+        {"up from the middle", 1, 2, 4, {"B 6-9", "B 0-3", "A 6-9", "A 0-3", "-"}},
+        {"up from the last section", 1, 3, 2, {"C 2-5", "B 6-9", "B 0-3", "A 6-9", "A 0-3", "-"}},
+        {"everywhere: the first match", 2, 2, 4, {"A 0-3", "A 0-3"}},
+    };
+    for (const auto& c : cases) {
+        OpenSections(TWalkNotebook::Sections());
+        std::vector<TTreeNode*> nodes;
+        for (int i = 0; i < 4; ++i) {
+            nodes.push_back(Tree().Root(i));
+            nodes.back()->Data()->SelStart = nodes.back()->Data()->SelEnd =
+                TWalkNotebook::Remembered[i];
+        }
+        Tree().Select(nodes[c.Start]);
+        Idle();
+        Caret(c.Caret);
+        Prepare(TExFindForm::FindPage, QStringLiteral("key"), c.Direction, true);
+        std::vector<std::string> found;
+        for (size_t press = 0; press < c.Expected.size(); ++press) {
+            const size_t asked = Questions.Asked.size();
+            if (c.Expected[press] == "-")
+                Questions.Buttons = {IDOK};
+            F().FindButton->click();
+            Idle();
+            const auto [s, e] = Selection();
+            found.push_back(Questions.Asked.size() > asked
+                                ? "-"
+                                : SelectedName() + " " + std::to_string(s) + "-" +
+                                      std::to_string(e));
+        }
+        EXPECT_EQ(found, c.Expected) << c.Name;
+    }
+}
+
+TEST_F(TExFindFormTest, ReplaceAllOverEachSectionReplacesInTheSectionsItEntersWhole) {
+    const struct {
+        const char* Name;
+        int Direction;
+        int Start, Caret;
+        std::vector<std::string> Expected; // the sections' texts afterwards
+    } cases[] = {
+        {"down", 0, 0, 3, {"key a X", "X b X", "c X c", "none"}},
+        {"up", 1, 2, 4, {"X a X", "X b X", "c key c", "none"}},
+        {"everywhere", 2, 2, 4, {"X a X", "X b X", "c X c", "none"}},
+    };
+    for (const auto& c : cases) {
+        OpenSections(TWalkNotebook::Sections());
+        for (int i = 0; i < 4; ++i)
+            Tree().Root(i)->Data()->SelStart = Tree().Root(i)->Data()->SelEnd =
+                TWalkNotebook::Remembered[i];
+        Tree().Select(Tree().Root(c.Start));
+        Idle();
+        Caret(c.Caret);
+        Prepare(TExFindForm::ReplacePage, QStringLiteral("key"), c.Direction, true);
+        F().ReplaceComboBox->setEditText(QStringLiteral("X"));
+        F().CheckPrompt->setChecked(false);
+        F().RpAllButton->click();
+        Idle();
+        std::vector<std::string> texts;
+        for (int i = 0; i < 4; ++i) {
+            Tree().Select(Tree().Root(i));
+            Idle();
+            texts.push_back(EditorText().toStdString());
+        }
+        EXPECT_EQ(texts, c.Expected) << c.Name;
+        Notebook().SetModified(false);
+    }
 }
 
 TEST_F(TExFindFormTest, EachSectionSearchesTheEditedTextOfTheShownSection) {
