@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <limits>
 #include <vector>
 
 #include "core/FindRules.h"
@@ -47,7 +48,11 @@ static TColorBtn* NewButton(QWidget* parent, const char* name, const QString& ca
     return b;
 }
 
-static QComboBox* NewBox(QWidget* parent, const char* name, int maxLength = 0) {
+// A line edit cuts what is typed or pasted at 32,767 characters unless told otherwise, and a
+// cut find text would find something else than what was entered: the text boxes take any
+// length.
+static QComboBox* NewBox(QWidget* parent, const char* name,
+                         int maxLength = std::numeric_limits<int>::max()) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setEditable(true);
@@ -55,8 +60,7 @@ static QComboBox* NewBox(QWidget* parent, const char* name, int maxLength = 0) {
     box->setMaxCount(static_cast<int>(MaxFindHistory));
     // No completion from the history: what is typed is what is searched.
     box->setCompleter(nullptr);
-    if (maxLength > 0)
-        box->lineEdit()->setMaxLength(maxLength);
+    box->lineEdit()->setMaxLength(maxLength);
     return box;
 }
 

@@ -1,6 +1,7 @@
 #include "editor/ExFindForm.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -382,6 +383,38 @@ TEST_F(TExFindFormTest, EachSectionSearchesTheEditedTextOfTheShownSection) {
     F().FindButton->click();
     EXPECT_EQ(Tree().Selected(), Tree().GetFirstNode());
     EXPECT_EQ(EditorText(), QStringLiteral("fresh old"));
+}
+
+TEST_F(TExFindFormTest, FindTextsLongerThanALineEditsDefaultAreSearchedWhole) {
+    // The find text is 40,000 characters; A holds its first 32,767 (a line edit's default
+    // limit) and more, but not the whole of it; B holds it after one letter.
+    const std::string longText = std::string(39999, 'x') + "z";
+    OpenSections({{"A", std::string(40000, 'x')}, {"B", "q" + longText}});
+    const QString pattern = QString::fromStdString(longText);
+    F().ShowFindDialog(TExFindForm::FindPage);
+    F().CheckAllFile->setChecked(true);
+    QGuiApplication::clipboard()->setText(pattern);
+    Key(F().FindComboBox->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(F().FindComboBox->currentText().size(), pattern.size()); // pasted whole
+    Caret(0);
+    F().FindButton->click();
+    EXPECT_EQ(SelectedName(), "B");
+    EXPECT_EQ(Selection(), std::make_pair(1, 40001));
+    EXPECT_TRUE(F().FindComboBox->itemText(0) == pattern); // recorded whole
+    // The replacement box takes a long text too.
+    const QString replacement(40000, QLatin1Char('r'));
+    Prepare(TExFindForm::ReplacePage, pattern, 2);
+    F().ReplaceComboBox->setEditText(replacement);
+    F().RpAllButton->click();
+    EXPECT_TRUE(EditorText() == QStringLiteral("q") + replacement);
+    // Nowhere else is it found, though A begins with a cut of it.
+    Tree().Select(Tree().GetFirstNode());
+    Idle();
+    Caret(0);
+    Prepare(TExFindForm::FindPage, pattern, 0, true);
+    Questions.Buttons = {IDOK};
+    F().FindButton->click();
+    EXPECT_EQ(Questions.LastText(), QStringLiteral("Text not found. Search complete."));
 }
 
 TEST_F(TExFindFormTest, ReplaceOnceWithItsPrompt) {
