@@ -42,6 +42,7 @@
 #include "printing/PrintCommands.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
+#include "shell/ButtonMnemonics.h"
 #include "shell/Favorites.h"
 #include "shell/HelpCommands.h"
 #include "shell/Icons.h"
@@ -69,6 +70,7 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
     Notebook.FormatSettings = FormatSettingsFromLocale(QLocale());
     FActions = new TActionList(this);
     FActions->BeforeCommand = [this] { TV->CommitEdit(); };
+    new TButtonMnemonics(this);
     CreateWidgets();
     CreateFileActions();
     CreateMenus();

@@ -417,6 +417,39 @@ TEST_F(TExFindFormTest, FindTextsLongerThanALineEditsDefaultAreSearchedWhole) {
     EXPECT_EQ(Questions.LastText(), QStringLiteral("Text not found. Search complete."));
 }
 
+// A check box's Alt key ticks it at once, so a key right after it sees the box ticked.
+TEST_F(TExFindFormTest, CheckBoxLettersTakeEffectAtOnce) {
+    OpenSections({{"A", "none"}, {"B", "target"}});
+    Key(Form->RE, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&F()));
+    Type(QStringLiteral("target"));
+    ASSERT_FALSE(F().CheckAllFile->isChecked());
+    Key(&F(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(F().CheckAllFile->isChecked());
+    Key(Qt::Key_Return);
+    EXPECT_EQ(SelectedName(), "B");
+    EXPECT_EQ(Selection(), std::make_pair(0, 6));
+
+    const struct {
+        int Key;
+        TExFindForm::TPage Page;
+        QCheckBox* TExFindForm::*Box;
+    } cases[] = {
+        {Qt::Key_S, TExFindForm::FindPage, &TExFindForm::CheckMatchCase},
+        {Qt::Key_O, TExFindForm::FindPage, &TExFindForm::CheckWholeWord},
+        {Qt::Key_E, TExFindForm::FindPage, &TExFindForm::CheckAllFile},
+        {Qt::Key_P, TExFindForm::ReplacePage, &TExFindForm::CheckPrompt},
+    };
+    for (const auto& c : cases) {
+        F().ShowFindDialog(c.Page);
+        QCheckBox* box = F().*c.Box;
+        const bool before = box->isChecked();
+        Key(&F(), c.Key, Qt::AltModifier);
+        EXPECT_NE(box->isChecked(), before) << box->text().toStdString();
+        EXPECT_TRUE(box->hasFocus()) << box->text().toStdString();
+    }
+}
+
 TEST_F(TExFindFormTest, ReplaceOnceWithItsPrompt) {
     SetText(QStringLiteral("one two one"));
     Caret(0);
