@@ -1,6 +1,8 @@
 // The find dialog's costs, each against a baseline of the same run: Find over each section of
-// a 100,000-section notebook (200 MB) for a word in none of them, against loading that file
-// and against a plain byte search of the same texts with the same case folding; and replace
+// a 100,000-section notebook (200 MB of Russian prose in Windows-1251) for a word that only the
+// last section holds, in another letter case, against loading that file and against a plain
+// byte search of the same texts with the program's own case folding of the code page, which
+// must find the same section; and replace
 // all of 100,000 matches in one 5 MB section against the same replacements on a QString, and
 // against the same edits on a bare QTextDocument (Qt's own cost, which the window cannot go
 // below while the document keeps the undo step).
@@ -25,12 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "core/CodePage.h"
 #include "core/FileIO.h"
 #include "core/Notebook.h"
+#include "core/SectionTree.h"
 #include "core/uSection.h"
 #include "core/uUtils.h"
 #include "editor/EditorAdapter.h"
 #include "editor/ExFindForm.h"
+#include "editor/SectionSearch.h"
 #include "settings/LmkRegFile.h"
 #include "shell/MessageBox.h"
 #include "shell/uLumko.h"
@@ -54,9 +59,17 @@ struct TOkQuestions : TQuestionService {
     }
 };
 
-// Ordinary words, in which the first letter of the word searched for is frequent.
+// Ordinary Russian words in the notebook's code page, in which the first letters of the word
+// searched for are frequent; the last section also holds the word itself, in lower case.
+const std::string SoughtWord = "ЧАЙНИК";
+
+std::string Cp1251(const std::string& utf8) {
+    return EncodeUtf8(utf8, TCodePage::Win1251).Bytes;
+}
+
 std::string Prose(size_t size) {
-    const std::string line = "the quick brown fox jumps over the lazy dog and then some more\r\n";
+    const std::string line =
+        Cp1251("Съешь же ещё этих мягких французских булок, да выпей чаю; чашка чая\r\n");
     std::string text;
     while (text.size() < size)
         text += line;
@@ -73,6 +86,8 @@ std::string MakeNotebook(int count, size_t textSize) {
     const std::string text = Prose(textSize);
     for (int i = 0; i < count; ++i)
         nb.Tree().AddRoot("Section " + std::to_string(i))->Data()->Content = text;
+    std::string& last = nb.Tree().Root(count - 1)->Data()->Content;
+    last.insert(last.size() / 2, Cp1251(" и чайник "));
     WriteFileAtomic(path, nb.BuildImage());
     return path;
 }
@@ -85,33 +100,41 @@ double CoreLoad(const std::string& path) {
     return Seconds(start);
 }
 
-// The baseline: every section's bytes searched with a case-folding table.
-double PlainByteSearch(const TNotebook& nb, const std::string& word) {
-    std::array<unsigned char, 256> fold{};
-    for (int b = 0; b < 256; ++b)
-        fold[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+struct TPlainSearch {
+    double Seconds = 0;
+    size_t Sections = 0;  // how many hold the word
+    int FirstIndex = -1; // the first that does, in tree order
+};
+
+// The baseline: every section's bytes searched with the program's case folding of the page.
+TPlainSearch PlainByteSearch(const TNotebook& nb, const std::string& word) {
+    const std::array<char, 256> fold = ByteCaseFolding(nb.CodePage);
     const auto same = [&](char a, char b) {
         return fold[static_cast<unsigned char>(a)] == fold[static_cast<unsigned char>(b)];
     };
+    TPlainSearch r;
     const auto start = TClock::now();
-    size_t found = 0;
-    for (TTreeNode* n = nb.Tree().GetFirstNode(); n; n = n->GetNext()) {
+    int index = 0;
+    for (TTreeNode* n = nb.Tree().GetFirstNode(); n; n = n->GetNext(), ++index) {
         const std::string& t = n->Data()->Content;
-        found += std::search(t.begin(), t.end(), word.begin(), word.end(), same) != t.end();
+        if (std::search(t.begin(), t.end(), word.begin(), word.end(), same) != t.end()) {
+            if (r.Sections++ == 0)
+                r.FirstIndex = index;
+        }
     }
-    benchmark::DoNotOptimize(found);
-    return Seconds(start);
+    r.Seconds = Seconds(start);
+    benchmark::DoNotOptimize(r.Sections);
+    return r;
 }
 
 void FindEachSection(benchmark::State& state) {
     const std::string path = MakeNotebook(100000, 2048);
-    const std::string word = "nowhere";
     const double core = CoreLoad(path);
-    double plain = 0;
+    TPlainSearch plain;
     {
         TNotebook nb;
         nb.LoadNotebook(path);
-        plain = PlainByteSearch(nb, word);
+        plain = PlainByteSearch(nb, Cp1251(SoughtWord));
     }
     TOkQuestions ok;
     SetQuestions(&ok);
@@ -119,13 +142,15 @@ void FindEachSection(benchmark::State& state) {
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
     form.OpenFile(QString::fromStdString(path));
+    TSectionTree& tree = form.Notebook.Tree();
     auto* find = form.findChild<TExFindForm*>(QStringLiteral("ExFindForm"));
+    const QString word = QString::fromStdString(SoughtWord);
     double total = 0;
     for (auto _ : state) {
-        form.SelectSection(form.Notebook.Tree().GetFirstNode());
+        form.SelectSection(tree.GetFirstNode());
         QCoreApplication::processEvents();
         find->ShowFindDialog(TExFindForm::FindPage);
-        find->FindComboBox->setEditText(QString::fromStdString(word));
+        find->FindComboBox->setEditText(word);
         find->CheckAllFile->setChecked(true);
         const auto start = TClock::now();
         find->FindButtonClick();
@@ -133,13 +158,23 @@ void FindEachSection(benchmark::State& state) {
         const double t = Seconds(start);
         total += t;
         state.SetIterationTime(t);
+        // The walk must stop at the one section the baseline finds, on the word.
+        int32_t selStart = 0, selEnd = 0;
+        form.Editor().GetSelection(selStart, selEnd);
+        const bool same = plain.Sections == 1 && tree.Selected() == tree.Root(plain.FirstIndex) &&
+                          selEnd - selStart == word.size();
+        if (!same) {
+            state.SkipWithError("the baseline and Find do not find the same one section");
+            break;
+        }
     }
     SetQuestions(nullptr);
     const double each = total / static_cast<double>(state.iterations());
     state.counters["load_s"] = core;
-    state.counters["plain_s"] = plain;
+    state.counters["plain_s"] = plain.Seconds;
+    state.counters["plain_found"] = static_cast<double>(plain.Sections);
     state.counters["x_load"] = each / core;
-    state.counters["x_plain"] = each / plain;
+    state.counters["x_plain"] = each / plain.Seconds;
 }
 
 void ReplaceAllLarge(benchmark::State& state) {

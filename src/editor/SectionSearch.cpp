@@ -28,7 +28,7 @@ struct TSectionSearch::TTables {
     std::array<char, 256> Fold8{};
     std::array<uint8_t, 256> Word8{};
 
-    explicit TTables(TCodePage cp) : Page(cp) {
+    explicit TTables(TCodePage cp) : Page(cp), Fold8(ByteCaseFolding(cp)) {
         for (int c = 0; c < 0x10000; ++c) {
             const QChar ch(static_cast<char16_t>(c));
             Fold16[c] = ch.isSurrogate() ? ch.unicode() : ch.toLower().unicode();
@@ -36,9 +36,6 @@ struct TSectionSearch::TTables {
         }
         for (int b = 0; b < 256; ++b) {
             const char32_t u = ByteToUnicode(static_cast<unsigned char>(b), cp);
-            const std::optional<unsigned char> lower =
-                UnicodeToByte(QChar::toLower(static_cast<char32_t>(u)), cp);
-            Fold8[b] = static_cast<char>(lower ? *lower : b);
             Word8[b] = Word16[u & 0xFFFF];
             if (u < 0x10000)
                 Fold16[u] = static_cast<char16_t>(
@@ -46,6 +43,17 @@ struct TSectionSearch::TTables {
         }
     }
 };
+
+std::array<char, 256> ByteCaseFolding(TCodePage cp) {
+    std::array<char, 256> fold{};
+    for (int b = 0; b < 256; ++b) {
+        const char32_t u = ByteToUnicode(static_cast<unsigned char>(b), cp);
+        const std::optional<unsigned char> lower =
+            UnicodeToByte(QChar::toLower(static_cast<char32_t>(u)), cp);
+        fold[b] = static_cast<char>(lower ? *lower : b);
+    }
+    return fold;
+}
 
 TSectionSearch::TSectionSearch(TWorkbench& workbench) : W(workbench) {}
 

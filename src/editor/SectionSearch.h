@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,10 @@
 
 class TTreeNode;
 class TWorkbench;
+
+// How the searches fold the case of a byte of cp: to the byte of its lower-case character in
+// Unicode, or to itself when the page holds no such byte.
+std::array<char, 256> ByteCaseFolding(TCodePage cp);
 
 struct TFindRequest {
     QString Text;
