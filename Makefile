@@ -1,5 +1,6 @@
-# Quick start: `make run` starts Lumko, `make test` builds and runs every test.
-# Both install what is missing first (Debian packages, through apt-get).
+# `make run` starts Lumko, `make test` builds and runs every test. Both install what is
+# missing first (Debian packages, through apt-get). Where make itself is missing, ./run and
+# ./test install it and then call these.
 
 BUILD     ?= build
 PREFIX    ?= /usr/local
@@ -13,7 +14,7 @@ DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config \
 .PHONY: deps configure build run test install bench fuzz clean
 
 deps:
-	@scripts/install-deps $(DEB_PACKAGES)
+	@scripts/install-deps --for "building, testing and running Lumko" $(DEB_PACKAGES)
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
