@@ -277,6 +277,9 @@ void TOpenRequestServer::AcceptConnections() {
 }
 
 void TOpenRequestServer::AcceptSome() {
+    // Looking at every waiting connection for each newcomer would make a flood cost the
+    // window the limit times more: once per wake-up is enough.
+    bool waitingRead = false;
     for (int i = 0; i < AcceptsPerWakeUp && ListenFd >= 0; ++i) {
         const int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
@@ -303,8 +306,10 @@ void TOpenRequestServer::AcceptSome() {
         }
         // Requests that are complete by now come first, in the order they connected, and
         // leave their places to newcomers.
-        if (Connections.size() >= Limits.MaxConnections)
+        if (Connections.size() >= Limits.MaxConnections && !waitingRead) {
             ReadWaiting();
+            waitingRead = true;
+        }
         auto* connection = new TOpenRequestConnection(this, fd);
         Connections.append(connection);
         connection->Read();
