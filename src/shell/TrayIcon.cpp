@@ -63,8 +63,12 @@ void TTrayIcon::CheckTray() {
     RxTray->setVisible(available);
     // A window hidden into the notification area would be lost with it: back to the task bar.
     QWidget* window = W.Window();
-    if (!available && window->isMinimized() && window->isHidden())
+    if (!available && window->isMinimized() && window->isHidden()) {
+        // Mapped first: some window managers show a window mapped as iconic at full size.
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
         window->showMinimized();
+    }
 }
 
 bool TTrayIcon::eventFilter(QObject* watched, QEvent* event) {
