@@ -119,7 +119,8 @@ public:
             const bool usable =
                 static_cast<qsizetype>(path.size()) <= TOpenRequestServer::MaxLineBytes &&
                 IsValidRequestPath(path) && Acknowledge();
-            const QString name = QString::fromUtf8(path.data(), static_cast<size_t>(path.size()));
+            const QString name =
+                QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
             TOpenRequestServer* server = Server();
             Close();
             if (usable)
