@@ -43,7 +43,15 @@ bool HandOverToRunning(const QString& absoluteFile) {
     // A name the request cannot carry is opened here instead.
     if (!IsValidRequestPath(path))
         return false;
-    return SendOpenRequest(path, nullptr);
+    std::string error;
+    if (SendOpenRequest(path, &error))
+        return true;
+    // A Lumko that runs but does not take the file (it hangs, or a flood keeps it busy): the
+    // user still gets the file, in a window of its own.
+    if (error != MsgNotRunning)
+        std::fprintf(stderr, "lumko: %s; \"%s\" opens in a window of its own\n", error.c_str(),
+                     path.c_str());
+    return false;
 }
 
 void OpenAtStart(TLumkoForm& form, const QString& file) {

@@ -17,9 +17,11 @@ struct TStartPlan {
 
 // arguments as QCoreApplication::arguments() gives them, the program first and Qt's own
 // options taken out. Prints the usage or the argument's fault to stdout or stderr. Unless
-// --new-instance is given, a FILE goes to the running Lumko, if there is one.
+// --new-instance is given, a FILE goes to the running Lumko, if there is one and it takes it;
+// otherwise this process opens it.
 TStartPlan PlanStart(const QStringList& arguments);
-// Sends the absolute file name to the running Lumko of this user; false when none took it.
+// Sends the absolute file name to the running Lumko of this user; false when none took it
+// (said on stderr when one runs but did not take it in time).
 bool HandOverToRunning(const QString& absoluteFile);
 // Opens file in form once the event loop runs, as a request from outside is opened.
 void OpenAtStart(TLumkoForm& form, const QString& file);

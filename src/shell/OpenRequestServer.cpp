@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -69,7 +70,10 @@ class TOpenRequestConnection : public QObject {
 public:
     TOpenRequestConnection(TOpenRequestServer* server, int fd) : QObject(server), Fd(fd) {
         Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(Notifier, &QSocketNotifier::activated, this, [this] { Read(); });
+        connect(Notifier, &QSocketNotifier::activated, this, [this, server] {
+            Read();
+            server->Deliver();
+        });
         // A sender that does not finish its line in time gives its place to others.
         QTimer::singleShot(server->Limits.IdleMilliseconds, this, [this] { Close(); });
     }
@@ -78,8 +82,7 @@ public:
             close(Fd);
     }
 
-private:
-    TOpenRequestServer* Server() const { return static_cast<TOpenRequestServer*>(parent()); }
+    bool IsOpen() const { return Fd >= 0; }
 
     void Close() {
         if (Fd < 0)
@@ -91,7 +94,10 @@ private:
         deleteLater();
     }
 
+    // Takes what has come; a whole line is answered and closes the connection.
     void Read() {
+        if (Fd < 0)
+            return;
         // Never buffer more than one line's worth: a sender that does not end its line is cut.
         const qsizetype room = TOpenRequestServer::MaxLineBytes + 2;
         char chunk[TOpenRequestServer::MaxLineBytes + 2];
@@ -112,18 +118,28 @@ private:
                 continue;
             const bool usable =
                 static_cast<qsizetype>(path.size()) <= TOpenRequestServer::MaxLineBytes &&
-                IsValidRequestPath(path);
+                IsValidRequestPath(path) && Acknowledge();
             const QString name =
                 QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
             TOpenRequestServer* server = Server();
-            // Closed first: the window may run a dialog before the signal returns.
             Close();
             if (usable)
-                emit server->openRequested(name);
+                server->Take(name);
             return;
         }
         if (Buffer.size() >= room)
             Close();
+    }
+
+private:
+    TOpenRequestServer* Server() const { return static_cast<TOpenRequestServer*>(parent()); }
+
+    // Tells the sender the request is taken. A sender that has given up (it found no answer in
+    // time and may have opened the file elsewhere) cannot be told, and its request is dropped.
+    bool Acknowledge() {
+        const std::string ack = std::string(OpenRequestAck) + "\n";
+        return send(Fd, ack.data(), ack.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+               static_cast<ssize_t>(ack.size());
     }
 
     int Fd;
@@ -257,6 +273,14 @@ bool TOpenRequestServer::ShedConnection() {
 }
 
 void TOpenRequestServer::AcceptConnections() {
+    AcceptSome();
+    Deliver();
+}
+
+void TOpenRequestServer::AcceptSome() {
+    // Looking at every waiting connection for each newcomer would make a flood cost the
+    // window the limit times more: once per wake-up is enough.
+    bool waitingRead = false;
     for (int i = 0; i < AcceptsPerWakeUp && ListenFd >= 0; ++i) {
         const int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
@@ -277,12 +301,49 @@ void TOpenRequestServer::AcceptConnections() {
             });
             return;
         }
-        if (Connections.size() >= Limits.MaxConnections || !FromCurrentUser(fd)) {
+        if (!FromCurrentUser(fd)) {
             close(fd);
             continue;
         }
-        Connections.append(new TOpenRequestConnection(this, fd));
+        // Requests that are complete by now come first, in the order they connected, and
+        // leave their places to newcomers.
+        if (Connections.size() >= Limits.MaxConnections && !waitingRead) {
+            ReadWaiting();
+            waitingRead = true;
+        }
+        auto* connection = new TOpenRequestConnection(this, fd);
+        Connections.append(connection);
+        connection->Read();
+        // Beyond the limit only a sender whose line is already here is served.
+        if (connection->IsOpen() && Connections.size() > Limits.MaxConnections)
+            connection->Close();
     }
+}
+
+void TOpenRequestServer::ReadWaiting() {
+    // Reading may close a connection, which leaves the list; the object lives on until later.
+    const QList<TOpenRequestConnection*> waiting = Connections;
+    for (TOpenRequestConnection* connection : waiting)
+        connection->Read();
+}
+
+void TOpenRequestServer::Take(const QString& path) {
+    Taken.append(path);
+}
+
+void TOpenRequestServer::Deliver() {
+    // The window may run a dialog from the signal, and new requests arrive meanwhile: they
+    // wait behind the ones taken before them.
+    if (Delivering)
+        return;
+    Delivering = true;
+    const QPointer<TOpenRequestServer> alive(this);
+    while (!Taken.isEmpty()) {
+        emit openRequested(Taken.takeFirst());
+        if (!alive)
+            return;
+    }
+    Delivering = false;
 }
 
 void TOpenRequestServer::Forget(TOpenRequestConnection* connection) {

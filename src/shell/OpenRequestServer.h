@@ -1,12 +1,14 @@
 // Listens for open requests from other processes: a client connects to the local socket at
 // OpenRequestSocketPath() (reachable by the same user only), writes one absolute path in
-// UTF-8 followed by "\n" (a CR before it is allowed), and is disconnected. The listening
-// socket, its connections and their timers are children of this object.
+// UTF-8 followed by "\n" (a CR before it is allowed), is answered OpenRequestAck and "\n"
+// when the path is taken, and is disconnected. Taken paths are emitted in the order they were
+// read. The listening socket, its connections and their timers are children of this object.
 #pragma once
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -16,7 +18,7 @@ class TOpenRequestConnection;
 
 // What a flood of connections may cost the window.
 struct TOpenRequestLimits {
-    int MaxConnections = 32;            // more at the same time are closed at once
+    int MaxConnections = 32;            // more waiting at the same time are closed at once
     int IdleMilliseconds = 3000;        // a connection without a whole line by then is dropped
     int CheckSocketMilliseconds = 2000; // how often the socket file is looked for
 };
@@ -51,6 +53,12 @@ private:
     void StopListening();
     void CheckSocketFile();
     void AcceptConnections();
+    void AcceptSome();
+    // Reads what the waiting connections have sent by now.
+    void ReadWaiting();
+    // A request read and acknowledged, emitted by Deliver.
+    void Take(const QString& path);
+    void Deliver();
     bool ShedConnection();
     void Report(const QString& problem);
     void Forget(TOpenRequestConnection* connection);
@@ -65,5 +73,7 @@ private:
     QSocketNotifier* Notifier = nullptr;
     QTimer* CheckTimer = nullptr;
     QList<TOpenRequestConnection*> Connections;
+    QStringList Taken;
+    bool Delivering = false;
     QString LastProblem;
 };

@@ -122,7 +122,8 @@ bool TOptionsCommand::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::WindowStateChange:
-        if (FOptions.ToTray && window->isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
+        // Whether the icon is there is decided once the notification area has been looked at.
+        if (FOptions.ToTray && window->isMinimized())
             QMetaObject::invokeMethod(
                 this, [this] { MinimizeToTray(); }, Qt::QueuedConnection);
         break;
@@ -132,10 +133,17 @@ bool TOptionsCommand::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+bool TOptionsCommand::TrayIconShown() const {
+    // The icon shows only while a notification area shows it.
+    const auto* tray = W.Window()->findChild<QSystemTrayIcon*>(QStringLiteral("RxTray"));
+    return tray && tray->isVisible();
+}
+
 void TOptionsCommand::MinimizeToTray() {
-    // The notification-area icon, always there where the desktop has a tray, brings it back.
+    // Only the notification-area icon can bring a hidden window back; without it the window
+    // stays minimized, where the task bar still has it.
     QWidget* window = W.Window();
-    if (window->isMinimized())
+    if (window->isMinimized() && TrayIconShown())
         window->hide();
 }
 

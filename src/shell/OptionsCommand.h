@@ -33,6 +33,7 @@ private:
     void FormShown();
     void OpenOnStart();
     void MinimizeToTray();
+    bool TrayIconShown() const;
     // The editor's Tab and Ctrl+Tab; true when the key was taken.
     bool EditorTabKey(QKeyEvent* event);
 

@@ -280,10 +280,12 @@ TEST_F(NibToolTest, FailuresAfterTheWriteAreReported) {
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
-// A listening socket at the open-request path that remembers what one client sent.
+// A listening socket at the open-request path that remembers what one client sent, and
+// takes the request as the window does unless told not to: then it closes without a word.
 class TTestListener {
 public:
-    explicit TTestListener(const std::string& path) {
+    explicit TTestListener(const std::string& path, bool acknowledge = true)
+        : Acknowledge(acknowledge) {
         Fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -324,9 +326,15 @@ private:
             if (n <= 0)
                 break;
             Data.append(buf, static_cast<size_t>(n));
+            if (Data.find('\n') != std::string::npos) {
+                if (!Acknowledge)
+                    break;
+                send(client, "ok\n", 3, MSG_NOSIGNAL);
+            }
         }
         close(client);
     }
+    bool Acknowledge;
     int Fd;
     std::thread Thread;
     std::string Data;
@@ -347,6 +355,17 @@ TEST_F(NibToolTest, OpenSendsTheAbsolutePathToTheListener) {
     std::string error;
     EXPECT_FALSE(SendOpenRequest("/a\nb.nib", &error)) << "a line break must not be sent";
     EXPECT_NE(error.find("line break"), std::string::npos) << error;
+}
+
+TEST_F(NibToolTest, OpenFailsWhenTheWindowDoesNotTakeTheRequest) {
+    TEnvVar env("XDG_RUNTIME_DIR", Dir.c_str());
+    const std::string file = Write("a.nib", Example);
+    TTestListener listener(OpenRequestSocketPath(), false);
+    ASSERT_TRUE(listener.Ok);
+    const TRun r = RunTool({"open", file});
+    EXPECT_EQ(r.Code, NibExitFailed);
+    EXPECT_EQ(r.Err, std::string("lumko-nib: ") + MsgNotTaken + "\n");
+    EXPECT_EQ(listener.Received(), file + "\n");
 }
 
 TEST_F(NibToolTest, OpenWithNobodyListeningSaysLumkoIsNotRunning) {

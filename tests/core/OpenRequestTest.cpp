@@ -1,5 +1,6 @@
 // The rules of an open request: where its socket is, the private folder that holds it without
-// a runtime folder, what a request line asks for, and what the sender refuses.
+// a runtime folder, what a request line asks for, what the sender refuses, and how it waits
+// for the window to take its request.
 #include "core/OpenRequest.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -146,29 +150,146 @@ TEST(OpenRequestTest, ARequestLineMayEndTheDosWay) {
     }
 }
 
-// A socket listening at path, never accepting: a connection waits in its queue with what the
-// sender wrote.
-struct TQueueListener {
-    explicit TQueueListener(const std::string& path) {
-        Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+// A window at path that serves one connection after another from a script, on a thread of
+// its own; what each connection sent is kept.
+struct TScriptedWindow {
+    enum TStep {
+        Answer,      // reads the line, answers Reply
+        CloseRead,   // reads the line, closes without a word
+        CloseUnread, // closes once the line is there, without reading it
+        Silent,      // reads the line and answers nothing until the sender goes
+    };
+    struct TTurn {
+        TStep Step;
+        std::string Reply;
+    };
+
+    TScriptedWindow(const std::string& path, std::vector<TTurn> script)
+        : Script(std::move(script)) {
+        Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
         Ok = Fd >= 0 && bind(Fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
              listen(Fd, 4) == 0;
+        if (Ok)
+            Thread = std::thread([this] { Serve(); });
     }
-    ~TQueueListener() { close(Fd); }
-    std::string Received() const {
-        const int client = accept(Fd, nullptr, nullptr);
-        std::string data(256, '\0');
-        const ssize_t n = client >= 0 ? read(client, data.data(), data.size()) : -1;
-        close(client);
-        data.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        return data;
+    ~TScriptedWindow() {
+        Join();
+        close(Fd);
     }
-    int Fd;
+    // Until the script is played (or nobody came for long); what each connection sent.
+    const std::vector<std::string>& Received() {
+        Join();
+        return Lines;
+    }
     bool Ok;
+
+private:
+    void Join() {
+        if (Thread.joinable())
+            Thread.join();
+    }
+    // Bounded waits, so that a sender that never comes cannot hang the test run.
+    static bool WaitReadable(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 10000) == 1;
+    }
+    void Serve() {
+        for (const TTurn& turn : Script) {
+            if (!WaitReadable(Fd))
+                return;
+            const int client = accept(Fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::string got;
+            if (WaitReadable(client) && turn.Step != CloseUnread) {
+                char buf[512];
+                while (got.find('\n') == std::string::npos) {
+                    const ssize_t n = read(client, buf, sizeof buf);
+                    if (n <= 0)
+                        break;
+                    got.append(buf, static_cast<size_t>(n));
+                }
+            }
+            Lines.push_back(got);
+            if (turn.Step == Answer)
+                send(client, turn.Reply.data(), turn.Reply.size(), MSG_NOSIGNAL);
+            if (turn.Step == Silent)
+                while (WaitReadable(client)) {
+                    char byte;
+                    if (read(client, &byte, 1) <= 0)
+                        break;
+                }
+            close(client);
+        }
+    }
+
+    std::vector<TTurn> Script;
+    std::vector<std::string> Lines;
+    int Fd;
+    std::thread Thread;
 };
+
+using TTurns = std::vector<TScriptedWindow::TTurn>;
+static const TTurns Acknowledges = {{TScriptedWindow::Answer, "ok\n"}};
+
+TEST(OpenRequestTest, OnlyTheAcknowledgementIsATakenRequest) {
+    const struct {
+        std::string Received;
+        TOpenReply Reply;
+    } cases[] = {
+        {"", TOpenReply::Incomplete},    {"o", TOpenReply::Incomplete},
+        {"ok", TOpenReply::Incomplete},  {"ok\n", TOpenReply::Taken},
+        {"ok\r\n", TOpenReply::Taken},   {"ok\nmore", TOpenReply::Taken},
+        {"\n", TOpenReply::Refused},     {"OK\n", TOpenReply::Refused},
+        {"okay\n", TOpenReply::Refused}, {" ok\n", TOpenReply::Refused},
+        {"no\n", TOpenReply::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Received);
+        EXPECT_EQ(ParseOpenReply(c.Received), c.Reply);
+    }
+}
+
+TEST(OpenRequestTest, TheSenderWaitsForTheWindowToTakeTheRequest) {
+    using W = TScriptedWindow;
+    static constexpr int WaitMs = 300;
+    const struct {
+        const char* What;
+        TTurns Script;
+        bool Taken;
+        const char* Error;
+        size_t Tries; // connections the sender made
+    } cases[] = {
+        {"acknowledged", Acknowledges, true, "", 1},
+        {"half an answer, then closed", {{W::Answer, "o"}}, false, MsgNotTaken, 1},
+        {"acknowledged with CR LF", {{W::Answer, "ok\r\n"}}, true, "", 1},
+        {"another answer", {{W::Answer, "busy\n"}}, false, MsgNotTaken, 1},
+        {"read and closed without an answer", {{W::CloseRead, ""}}, false, MsgNotTaken, 1},
+        {"no answer in time", {{W::Silent, ""}}, false, MsgNoAnswer, 1},
+        {"closed unread, then taken",
+         {{W::CloseUnread, ""}, {W::CloseUnread, ""}, {W::Answer, "ok\n"}},
+         true,
+         "",
+         3},
+    };
+    TTempDir dir;
+    TEnvVar runtime("XDG_RUNTIME_DIR", dir.Path.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove(OpenRequestSocketPath());
+        TScriptedWindow window(OpenRequestSocketPath(), c.Script);
+        ASSERT_TRUE(window.Ok);
+        std::string error;
+        EXPECT_EQ(SendOpenRequest("/a/b.nib", &error, WaitMs), c.Taken) << error;
+        EXPECT_EQ(error, c.Error);
+        const std::vector<std::string>& lines = window.Received();
+        ASSERT_EQ(lines.size(), c.Tries);
+        EXPECT_EQ(lines.back(), "/a/b.nib\n");
+    }
+}
 
 TEST(OpenRequestTest, TheSenderUsesOnlyAPrivateFolder) {
     TTempDir dir;
@@ -185,10 +306,10 @@ TEST(OpenRequestTest, TheSenderUsesOnlyAPrivateFolder) {
 
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     {
-        TQueueListener listener(OpenRequestSocketPath());
-        ASSERT_TRUE(listener.Ok);
+        TScriptedWindow window(OpenRequestSocketPath(), Acknowledges);
+        ASSERT_TRUE(window.Ok);
         ASSERT_TRUE(SendOpenRequest("/a/b.nib", &error)) << error;
-        EXPECT_EQ(listener.Received(), "/a/b.nib\n");
+        EXPECT_EQ(window.Received(), std::vector<std::string>{"/a/b.nib\n"});
 
         // A folder others may use could hold anyone's socket: the path is not handed over.
         chmod(folder.c_str(), 0777);
@@ -201,8 +322,8 @@ TEST(OpenRequestTest, TheSenderUsesOnlyAPrivateFolder) {
 TEST(OpenRequestTest, ThePathMustSurviveTheLine) {
     TTempDir dir;
     TEnvVar runtime("XDG_RUNTIME_DIR", dir.Path.c_str());
-    TQueueListener listener(OpenRequestSocketPath());
-    ASSERT_TRUE(listener.Ok);
+    TScriptedWindow window(OpenRequestSocketPath(), Acknowledges);
+    ASSERT_TRUE(window.Ok);
     // The receiver takes a CR before the line end for part of the line end.
     for (const std::string& path :
          {std::string("/a\nb.nib"), std::string("/a/b.nib\r"), std::string("/a\0b", 4)}) {
@@ -213,5 +334,5 @@ TEST(OpenRequestTest, ThePathMustSurviveTheLine) {
     }
     std::string error;
     ASSERT_TRUE(SendOpenRequest("/a\r/b.nib", &error)) << error;
-    EXPECT_EQ(listener.Received(), "/a\r/b.nib\n");
+    EXPECT_EQ(window.Received(), std::vector<std::string>{"/a\r/b.nib\n"});
 }

@@ -10,6 +10,7 @@
 
 #include "../core/OrdinaryUser.h"
 #include "FormFixture.h"
+#include "OpenRequestSteps.h"
 #include "core/Lifecycle.h"
 #include "core/OpenRequest.h"
 #include "shell/OpenRequestServer.h"
@@ -508,9 +509,9 @@ TEST_F(TLumkoFileTest, OpenRequestsWaitForTheRunningCommand) {
     QSignalSpy arrived(Form->OpenServer, &TOpenRequestServer::openRequested);
     Dispatch([&] {
         std::string error;
-        ASSERT_TRUE(SendOpenRequest(StdPath("later.txt"), &error)) << error;
+        ASSERT_TRUE(SendServed(StdPath("later.txt"), &error)) << error;
         // The request arrives while this command runs; it must not replace the notebook now.
-        ASSERT_TRUE(arrived.wait());
+        ASSERT_EQ(arrived.count(), 1);
         EXPECT_EQ(Notebook().FileName, "(No Name)");
     });
     // Once the loop is idle again the request is served.

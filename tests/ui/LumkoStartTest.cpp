@@ -1,10 +1,13 @@
 // The window program's start: lumko FILE opens FILE, hands it to the Lumko that runs already
 // unless --new-instance is given, and the built program does the same from outside.
 #include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include "FormFixture.h"
+#include "OpenRequestSteps.h"
 #include "core/OpenRequest.h"
 #include "shell/LumkoStart.h"
 #include "shell/OpenRequestServer.h"
@@ -22,7 +25,7 @@ struct TLumkoStartTest : TFormFixture {
 
 TEST_F(TLumkoStartTest, AFileGoesToTheRunningWindow) {
     ASSERT_TRUE(Form->OpenServer->Listening());
-    const TStartPlan plan = PlanStart({"lumko", Path("a.nib")});
+    const TStartPlan plan = WhileServing([&] { return PlanStart({"lumko", Path("a.nib")}); });
     EXPECT_TRUE(plan.Exit);
     EXPECT_EQ(plan.ExitCode, 0);
     EXPECT_TRUE(WaitForOpen(Path("a.nib")));
@@ -32,7 +35,7 @@ TEST_F(TLumkoStartTest, AFileGoesToTheRunningWindow) {
     WriteSampleNib("b.nib");
     const QString old = QDir::currentPath();
     QDir::setCurrent(Dir.path());
-    const TStartPlan relative = PlanStart({"lumko", "b.nib"});
+    const TStartPlan relative = WhileServing([] { return PlanStart({"lumko", "b.nib"}); });
     QDir::setCurrent(old);
     EXPECT_TRUE(relative.Exit);
     EXPECT_TRUE(WaitForOpen(QFileInfo(Path("b.nib")).absoluteFilePath()));
@@ -45,7 +48,7 @@ TEST_F(TLumkoStartTest, NewInstanceKeepsTheFileForItsOwnWindow) {
     EXPECT_EQ(plan.File, Path("a.nib"));
     // Nothing came before this marker.
     WriteSampleNib("marker.nib");
-    ASSERT_TRUE(SendOpenRequest(StdPath("marker.nib"), nullptr));
+    ASSERT_TRUE(SendServed(StdPath("marker.nib")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.count() > 0; }, PatienceMs));
     EXPECT_EQ(requests.at(0).at(0).toString(), Path("marker.nib"));
     Idle();
@@ -72,6 +75,28 @@ TEST_F(TLumkoStartTest, WithoutARunningLumkoTheFileOpensHere) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Questions.Asked.empty(); }, PatienceMs));
     EXPECT_EQ(Questions.LastText(), "Can not open file \"" + Path("missing.nib") + "\".");
     EXPECT_EQ(Notebook().FileName, "(No Name)");
+}
+
+TEST_F(TLumkoStartTest, AFileTheRunningLumkoDoesNotTakeOpensHere) {
+    // A window at the socket that reads the request and does not take it.
+    QTemporaryDir elsewhere;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(elsewhere.path()));
+    QLocalServer refusing;
+    ASSERT_TRUE(refusing.listen(QString::fromStdString(OpenRequestSocketPath())));
+    int read = 0;
+    QObject::connect(&refusing, &QLocalServer::newConnection, [&] {
+        QLocalSocket* client = refusing.nextPendingConnection();
+        QObject::connect(client, &QLocalSocket::readyRead, client, [&read, client] {
+            if (client->canReadLine()) {
+                ++read;
+                client->disconnectFromServer();
+            }
+        });
+    });
+    const TStartPlan plan = WhileServing([&] { return PlanStart({"lumko", Path("a.nib")}); });
+    EXPECT_EQ(read, 1);
+    EXPECT_FALSE(plan.Exit);
+    EXPECT_EQ(plan.File, Path("a.nib"));
 }
 
 TEST_F(TLumkoStartTest, OptionsAndMistakes) {

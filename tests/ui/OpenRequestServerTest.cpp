@@ -1,5 +1,5 @@
-// The listener for open requests from other processes, talked to with Qt's local socket and
-// with the core's sender.
+// The listener for open requests from other processes, talked to with Qt's local socket, raw
+// sockets and the core's sender.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OpenRequestSteps.h"
 #include "core/OpenRequest.h"
 #include "shell/OpenRequestServer.h"
 
@@ -60,16 +62,24 @@ protected:
         return folder;
     }
 
-    // Writes payload on a new connection and waits until the server has closed it.
-    static bool SendAndWaitForClose(const QString& path, const QByteArray& payload) {
+    // Writes payload on a new connection and waits until the server has closed it; what the
+    // server answered goes to *answer.
+    static bool SendAndWaitForClose(const QString& path, const QByteArray& payload,
+                                    QByteArray* answer = nullptr) {
         QLocalSocket client;
         client.connectToServer(path);
         if (!client.waitForConnected(PatienceMs))
             return false;
+        QByteArray got;
+        QObject::connect(&client, &QLocalSocket::readyRead, [&] { got += client.readAll(); });
         client.write(payload);
         client.flush();
-        return QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; },
-                               PatienceMs);
+        const bool closed = QTest::qWaitFor(
+            [&] { return client.state() == QLocalSocket::UnconnectedState; }, PatienceMs);
+        got += client.readAll();
+        if (answer)
+            *answer = got;
+        return closed;
     }
 
     QTemporaryDir Dir;
@@ -121,8 +131,11 @@ TEST_F(OpenRequestServerTest, EachConnectionGivesAtMostOnePath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         spy.clear();
-        ASSERT_TRUE(SendAndWaitForClose(SocketPath, c.Payload));
+        QByteArray answer;
+        ASSERT_TRUE(SendAndWaitForClose(SocketPath, c.Payload, &answer));
         QCoreApplication::processEvents();
+        // A sender learns whether its path was taken.
+        EXPECT_EQ(answer, c.Emitted.isEmpty() ? "" : "ok\n");
         if (c.Emitted.isEmpty()) {
             EXPECT_EQ(spy.count(), 0);
         } else {
@@ -168,14 +181,14 @@ TEST_F(OpenRequestServerTest, TheCoresSenderReachesIt) {
         ASSERT_TRUE(server.Listening());
         QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
         std::string error;
-        ASSERT_TRUE(SendOpenRequest("/home/u/Дневник 2.nib", &error)) << error;
+        ASSERT_TRUE(SendServed("/home/u/Дневник 2.nib", &error)) << error;
         ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() > 0; }, PatienceMs));
         EXPECT_EQ(spy.at(0).at(0).toString(), QString::fromUtf8("/home/u/Дневник 2.nib"));
     }
     // Gone with the server: the socket file, so senders hear that nobody is running.
     EXPECT_FALSE(QFileInfo::exists(SocketPath));
     std::string error;
-    EXPECT_FALSE(SendOpenRequest("/a.nib", &error));
+    EXPECT_FALSE(SendServed("/a.nib", &error));
     EXPECT_EQ(error, MsgNotRunning);
 }
 
@@ -239,7 +252,7 @@ static bool WaitForClose(QLocalSocket& client) {
                            PatienceMs);
 }
 
-TEST_F(OpenRequestServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+TEST_F(OpenRequestServerTest, BeyondTheLimitOnlyAWholeRequestIsTaken) {
     TOpenRequestLimits limits;
     limits.MaxConnections = 2;
     limits.IdleMilliseconds = 10 * 60 * 1000; // nobody is dropped for idling here
@@ -247,17 +260,23 @@ TEST_F(OpenRequestServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
     ASSERT_TRUE(server.Listening());
     QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
 
-    QLocalSocket first, second, third;
+    QLocalSocket first, second, idle, whole;
     ASSERT_TRUE(ConnectIdle(first, SocketPath, "/first"));
     ASSERT_TRUE(ConnectIdle(second, SocketPath, ""));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() == 2; }, PatienceMs));
-    ASSERT_TRUE(ConnectIdle(third, SocketPath, "/third.nib\n"));
-    EXPECT_TRUE(WaitForClose(third));
+    // One more that has sent nothing whole has no place.
+    ASSERT_TRUE(ConnectIdle(idle, SocketPath, "/idle"));
+    EXPECT_TRUE(WaitForClose(idle));
+    // One whose request is all there is read and answered.
+    ASSERT_TRUE(ConnectIdle(whole, SocketPath, "/whole.nib\n"));
+    EXPECT_TRUE(WaitForClose(whole));
+    EXPECT_EQ(whole.readAll(), "ok\n");
     QCoreApplication::processEvents();
     EXPECT_EQ(first.state(), QLocalSocket::ConnectedState);
     EXPECT_EQ(second.state(), QLocalSocket::ConnectedState);
     EXPECT_EQ(server.ConnectionCount(), 2);
-    EXPECT_EQ(spy.count(), 0);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "/whole.nib");
 
     // A place that becomes free is taken by the next sender.
     first.write(".nib\n");
@@ -265,9 +284,102 @@ TEST_F(OpenRequestServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
     ASSERT_TRUE(WaitForClose(first));
     ASSERT_TRUE(SendAndWaitForClose(SocketPath, "/next.nib\n"));
     QCoreApplication::processEvents();
-    ASSERT_EQ(spy.count(), 2);
-    EXPECT_EQ(spy.at(0).at(0).toString(), "/first.nib");
-    EXPECT_EQ(spy.at(1).at(0).toString(), "/next.nib");
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.at(1).at(0).toString(), "/first.nib");
+    EXPECT_EQ(spy.at(2).at(0).toString(), "/next.nib");
+}
+
+// A sender's end of a connection, made and written without the event loop running.
+struct TRawSender {
+    explicit TRawSender(const QString& path) {
+        Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, name.constData(), static_cast<size_t>(name.size()) + 1);
+        Connected = Fd >= 0 && ::connect(Fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~TRawSender() { close(Fd); }
+    bool Send(const QByteArray& data) const {
+        return send(Fd, data.constData(), static_cast<size_t>(data.size()), MSG_NOSIGNAL) ==
+               data.size();
+    }
+    // Takes what has come, without waiting; true once the server has closed its end.
+    bool Poll() {
+        char buf[64];
+        for (;;) {
+            const ssize_t n = recv(Fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0)
+                Answer.append(buf, n);
+            else
+                return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+    int Fd;
+    bool Connected;
+    QByteArray Answer;
+};
+
+TEST_F(OpenRequestServerTest, AFloodOfWholeRequestsIsServedInOrder) {
+    TOpenRequestServer server;
+    ASSERT_TRUE(server.Listening());
+    QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
+    const int places = TOpenRequestLimits().MaxConnections;
+    const int senders = places + 8;
+    std::vector<std::unique_ptr<TRawSender>> flood;
+    const auto line = [](int i) { return QStringLiteral("/flood/%1.nib").arg(i); };
+
+    // Every place taken by a sender that has connected and not written yet...
+    for (int i = 0; i < places; ++i) {
+        flood.push_back(std::make_unique<TRawSender>(SocketPath));
+        ASSERT_TRUE(flood.back()->Connected);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() == places; }, PatienceMs));
+    // ...then their requests and more from others, all there before the window looks.
+    for (int i = 0; i < places; ++i)
+        ASSERT_TRUE(flood[static_cast<size_t>(i)]->Send(line(i).toUtf8() + "\n"));
+    for (int i = places; i < senders; ++i) {
+        flood.push_back(std::make_unique<TRawSender>(SocketPath));
+        ASSERT_TRUE(flood.back()->Connected);
+        ASSERT_TRUE(flood.back()->Send(line(i).toUtf8() + "\n"));
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            bool all = true;
+            for (auto& sender : flood)
+                all = sender->Poll() && all;
+            return all;
+        },
+        PatienceMs));
+    QStringList served;
+    for (const QList<QVariant>& args : spy)
+        served << args.at(0).toString();
+    QStringList sent;
+    for (int i = 0; i < senders; ++i) {
+        sent << line(i);
+        EXPECT_EQ(flood[static_cast<size_t>(i)]->Answer, "ok\n") << i;
+    }
+    EXPECT_EQ(served, sent);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
+TEST_F(OpenRequestServerTest, ASenderNotAnsweredInTimeFailsAndItsRequestIsDropped) {
+    TOpenRequestServer server;
+    ASSERT_TRUE(server.Listening());
+    QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
+    // The window is busy: its loop does not run while the sender waits.
+    std::string error;
+    auto late = std::async(std::launch::async,
+                           [&] { return SendOpenRequest("/too/late.nib", &error, 200); });
+    EXPECT_FALSE(late.get());
+    EXPECT_EQ(error, MsgNoAnswer);
+    // The sender has given up (and may have opened the file elsewhere): once the window gets
+    // to its request, it is not served. The next one is.
+    ASSERT_TRUE(SendServed("/in/time.nib", &error)) << error;
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "/in/time.nib");
 }
 
 TEST_F(OpenRequestServerTest, AConnectionWithoutAWholeLineIsDroppedInTime) {
@@ -300,7 +412,7 @@ TEST_F(OpenRequestServerTest, ARemovedSocketFileIsTakenBack) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(SocketPath); }, PatienceMs));
     EXPECT_TRUE(server.Listening());
     std::string error;
-    ASSERT_TRUE(SendOpenRequest("/back/again.nib", &error)) << error;
+    ASSERT_TRUE(SendServed("/back/again.nib", &error)) << error;
     ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }, PatienceMs));
 
     // Something else put in its place is not ours to take; once it is gone, the socket is.
@@ -315,7 +427,7 @@ TEST_F(OpenRequestServerTest, ARemovedSocketFileIsTakenBack) {
     other.close();
     ASSERT_TRUE(other.remove());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Listening(); }, PatienceMs));
-    ASSERT_TRUE(SendOpenRequest("/once/more.nib", &error)) << error;
+    ASSERT_TRUE(SendServed("/once/more.nib", &error)) << error;
     ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 2; }, PatienceMs));
 }
 
@@ -362,7 +474,7 @@ TEST_F(OpenRequestServerTest, RunningOutOfDescriptorsDoesNotCloseTheSocket) {
     EXPECT_TRUE(closed);
     ASSERT_TRUE(server.Listening());
     std::string error;
-    ASSERT_TRUE(SendOpenRequest("/after/the/flood.nib", &error)) << error;
+    ASSERT_TRUE(SendServed("/after/the/flood.nib", &error)) << error;
     ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }, PatienceMs));
 }
 
@@ -384,7 +496,7 @@ TEST_F(OpenRequestServerTest, WithoutARuntimeFolderTheSocketIsInAPrivateOne) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(SocketPath); }, PatienceMs));
         QSignalSpy spy(&server, &TOpenRequestServer::openRequested);
         std::string error;
-        ASSERT_TRUE(SendOpenRequest("/in/private.nib", &error)) << error;
+        ASSERT_TRUE(SendServed("/in/private.nib", &error)) << error;
         ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }, PatienceMs));
     }
 
@@ -413,7 +525,7 @@ TEST_F(OpenRequestServerTest, WithoutARuntimeFolderTheSocketIsInAPrivateOne) {
         EXPECT_EQ(st.st_mode & 07777, c.Mode);
         EXPECT_FALSE(QFileInfo::exists(SocketPath));
         std::string error;
-        EXPECT_FALSE(SendOpenRequest("/a.nib", &error));
+        EXPECT_FALSE(SendServed("/a.nib", &error));
         EXPECT_EQ(QString::fromStdString(error), server.Problem());
     }
 }

@@ -11,7 +11,9 @@
 #include <QToolButton>
 
 #include "FormFixture.h"
+#include "settings/LmkOptions.h"
 #include "shell/ManagerForm.h"
+#include "shell/TrayIcon.h"
 
 namespace {
 
@@ -27,6 +29,41 @@ struct TViewCommandsTest : TFormFixture {
         const QModelIndex index = m->Model->index(folder);
         for (int i = 0; i < 200 && m->Model->rowCount(index) < rows; ++i)
             QTest::qWait(10);
+    }
+};
+
+// The notification area as the test says it is (the offscreen platform has none), looked at
+// often. A base of the fixture, so that the window is made with it.
+struct TScriptedTray {
+    TScriptedTray() {
+        TTrayIcon::TrayAvailable = [this] { return Available; };
+        TTrayIcon::CheckMilliseconds = 10;
+    }
+    ~TScriptedTray() {
+        TTrayIcon::TrayAvailable = OldAvailable;
+        TTrayIcon::CheckMilliseconds = OldCheck;
+    }
+    bool Available = false;
+    std::function<bool()> OldAvailable = TTrayIcon::TrayAvailable;
+    int OldCheck = TTrayIcon::CheckMilliseconds;
+};
+
+struct TTrayTest : TScriptedTray, TFormFixture {
+    static constexpr int PatienceMs = 5000; // only reached when something is broken
+    QSystemTrayIcon* Tray() { return Form->findChild<QSystemTrayIcon*>(QStringLiteral("RxTray")); }
+    bool WaitForIcon(bool shown) {
+        return QTest::qWaitFor([&] { return Tray()->isVisible() == shown; }, PatienceMs);
+    }
+    // A window made with "Minimize to System Tray" on.
+    void MinimizeToTrayOn() {
+        TLmkOptions o = ReadOptions(*RegFile);
+        o.ToTray = true;
+        WriteOptions(*RegFile, o);
+        Form = std::make_unique<TLumkoForm>();
+        Form->show();
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Idle();
     }
 };
 
@@ -231,4 +268,63 @@ TEST_F(TViewCommandsTest, TrayIconRestoresOnlyAMinimizedProgram) {
     Idle();
     EXPECT_EQ(Questions.Asked.size(), 1u);
     EXPECT_TRUE(Form->isVisible());
+}
+
+TEST_F(TTrayTest, TheIconComesAndGoesWithTheNotificationArea) {
+    ASSERT_NE(Tray(), nullptr);
+    Idle();
+    EXPECT_FALSE(Tray()->isVisible()) << "no notification area yet";
+    // A panel that comes up after the program.
+    Available = true;
+    EXPECT_TRUE(WaitForIcon(true));
+    Available = false;
+    EXPECT_TRUE(WaitForIcon(false));
+    Available = true;
+    EXPECT_TRUE(WaitForIcon(true));
+}
+
+TEST_F(TTrayTest, MinimizingHidesTheWindowOnlyWhereItsIconShows) {
+    MinimizeToTrayOn();
+    // Without a notification area the window stays in the task bar, minimized.
+    Form->showMinimized();
+    Idle();
+    EXPECT_TRUE(Form->isMinimized());
+    EXPECT_TRUE(Form->isVisible());
+    Form->showNormal();
+    Idle();
+
+    // Once one has come, the window goes there and its icon brings it back.
+    Available = true;
+    ASSERT_TRUE(WaitForIcon(true));
+    Form->showMinimized();
+    Idle();
+    EXPECT_FALSE(Form->isVisible());
+    emit Tray()->activated(QSystemTrayIcon::Trigger);
+    Idle();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Form->isMinimized());
+
+    // The notification area goes while the window is in it: the window comes back minimized.
+    Form->showMinimized();
+    Idle();
+    ASSERT_FALSE(Form->isVisible());
+    Available = false;
+    ASSERT_TRUE(WaitForIcon(false));
+    Idle();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Form->isMinimized());
+
+    // Gone just before minimizing, not yet looked at: the window is not hidden either.
+    Form->showNormal();
+    Available = true;
+    ASSERT_TRUE(WaitForIcon(true));
+    TTrayIcon::CheckMilliseconds = 60 * 60 * 1000;
+    MinimizeToTrayOn();
+    ASSERT_TRUE(Tray()->isVisible());
+    Available = false;
+    Form->showMinimized();
+    Idle();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Form->isMinimized());
+    EXPECT_FALSE(Tray()->isVisible());
 }
