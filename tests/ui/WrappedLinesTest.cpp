@@ -90,11 +90,15 @@ TEST_F(TWrappedLinesTest, AnUnbrokenLineOfAMegabyteStaysExactWrappedEditedUndone
         Show(section);
         EXPECT_EQ(EditorText(), line);
         EXPECT_EQ(LineStarts(), starts);
-        // Down goes to the next line on screen, End to the end of that line.
+        // Down goes to the next line on screen.
         Form->RE->setFocus();
         Key(Form->RE, Qt::Key_Home, Qt::ControlModifier);
         Key(Form->RE, Qt::Key_Down);
         EXPECT_EQ(Form->RE->textCursor().position(), starts[1]);
+        // Page Down goes a screen of lines on, and the view with it.
+        Key(Form->RE, Qt::Key_PageDown);
+        EXPECT_GT(Form->RE->textCursor().position(), starts[10]);
+        EXPECT_GT(Form->RE->verticalScrollBar()->value(), 10);
         // Typed at the end and in the middle; the lines follow the text.
         Key(Form->RE, Qt::Key_End, Qt::ControlModifier);
         Type(QStringLiteral("XY"));
