@@ -12,12 +12,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 #include <climits>
-#include <utility>
 #include <vector>
-
-#include <QtMath>
 
 #include "core/CodePage.h"
 
