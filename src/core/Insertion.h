@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,24 @@ std::string FileUri(std::string_view path);
 
 // Files at most this large are inserted without asking.
 inline constexpr size_t MaxPlainInsertSize = 16u << 20;
+
+// Inserting a file holds its text several times over for a while: the bytes read, their
+// UTF-8 and UTF-16 forms, the editor's text, and the glyphs of a long line laid out (about 24
+// bytes a character). A file is inserted only while this many bytes per byte of it are free.
+inline constexpr uint64_t InsertMemoryPerByte = 32;
+// Never more than this, whatever the memory: about half a NIB block (at most 2^31 - 1 bytes),
+// since a section's text must stay within one and each LF of the file becomes CR LF there.
+inline constexpr uint64_t MaxInsertSize = uint64_t{1} << 30;
+// Why a file of fileSize bytes cannot be inserted while available bytes of memory are free
+// (0: not known, then only MaxInsertSize counts); empty when it can. shownPath is the name
+// the message gives.
+std::string InsertSizeRefusal(std::string_view shownPath, uint64_t fileSize, uint64_t available);
+// MemAvailable of a /proc/meminfo text, in bytes; 0 when it has none.
+uint64_t MemAvailableOf(std::string_view meminfo);
+// The memory the system has available now (Linux: MemAvailable); 0 when not known. Tests may
+// put a probe of their own in place; nullptr restores the system's.
+uint64_t AvailableMemory();
+void SetMemoryProbe(uint64_t (*probe)());
 
 // What to ask before inserting a file's bytes: nothing, or that it looks like no text
 // (NUL bytes) or is large.

@@ -12,7 +12,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "core/CodePage.h"
 
@@ -48,26 +51,146 @@ private:
 
 namespace {
 
+// Runs of at least LongRun characters without a blank in text, as [start, end).
+std::vector<std::pair<int, int>> LongRuns(const QString& text) {
+    constexpr int LongRun = 1024;
+    std::vector<std::pair<int, int>> runs;
+    const int n = static_cast<int>(text.size());
+    const QChar* c = text.constData();
+    for (int i = 0; i < n;) {
+        if (c[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < n && !c[end].isSpace())
+            ++end;
+        if (end - i >= LongRun)
+            runs.emplace_back(i, end);
+        i = end;
+    }
+    return runs;
+}
+
 // While a document goes into the view, Qt measures the caret's block, then drops every
 // block's lines, then measures again: for a text of one long line, each of these is a full
 // layout. Until the document is in, a block not laid out counts as the one line it is without
 // wrapping; the view lays out what it shows afterwards, once.
+// Wrapping at word boundaries, Qt looks for the end of the word at the right edge before it
+// breaks it anywhere: along a word of a megabyte, that is a megabyte for each of its lines.
+// A long block that wraps is laid out here instead: a line near such a word is broken anywhere
+// first, then at its words again when the word at its end is short; a long one starts a line
+// of its own, as it would at words.
 class TEditorLayout : public QPlainTextDocumentLayout {
 public:
-    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+    explicit TEditorLayout(QTextDocument* doc)
+        : QPlainTextDocumentLayout(doc), FBlockCount(doc->blockCount()) {}
     bool Deferred = false;
+    // The width the view lays out at, which Qt keeps to itself.
+    std::function<int()> ViewWidth;
 
     QRectF blockBoundingRect(const QTextBlock& block) const override {
-        if (!Deferred || !block.isValid() || block.layout()->lineCount() > 0)
+        if (!block.isValid() || block.layout()->lineCount() > 0)
             return QPlainTextDocumentLayout::blockBoundingRect(block);
-        if (!block.isVisible())
-            return {};
-        const qreal margin = document()->documentMargin();
-        QRectF r(0, 0, margin, QFontMetricsF(document()->defaultFont()).lineSpacing());
-        if (!block.next().isValid())
-            r.adjust(0, 0, 0, margin);
-        return r;
+        if (Deferred) {
+            if (!block.isVisible())
+                return {};
+            const qreal margin = document()->documentMargin();
+            QRectF r(0, 0, margin, QFontMetricsF(document()->defaultFont()).lineSpacing());
+            if (!block.next().isValid())
+                r.adjust(0, 0, 0, margin);
+            return r;
+        }
+        if (WrapsLong(block))
+            const_cast<TEditorLayout*>(this)->LayOutWrapped(block);
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
+
+protected:
+    // An edit inside one block lays that block out at once; the base class would do it its
+    // own way.
+    void documentChanged(int from, int removed, int added) override {
+        QTextDocument* doc = document();
+        const QTextBlock block = doc->findBlock(from);
+        if (doc->blockCount() == FBlockCount && block.isValid() &&
+            block == doc->findBlock(std::max(0, from + removed + added - 1)) &&
+            WrapsLong(block)) {
+            const int lines = block.lineCount();
+            LayOutWrapped(block);
+            if (block.lineCount() == lines)
+                emit updateBlock(block);
+            else
+                emit update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
+            return;
+        }
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+        FBlockCount = doc->blockCount();
+    }
+
+private:
+    bool WrapsLong(const QTextBlock& block) const {
+        return ViewWidth && block.length() > TLumkoEditor::LongBlock &&
+               document()->defaultTextOption().wrapMode() ==
+                   QTextOption::WrapAtWordBoundaryOrAnywhere;
+    }
+
+    // As the base class lays out a block, with the lines broken as said above.
+    void LayOutWrapped(const QTextBlock& block) {
+        // A line this close to a long word may reach it.
+        constexpr int Near = 1 << 14;
+        QTextDocument* doc = document();
+        const qreal margin = doc->documentMargin();
+        QTextLayout* tl = block.layout();
+        const QTextOption words = doc->defaultTextOption();
+        QTextOption anywhere = words;
+        anywhere.setWrapMode(QTextOption::WrapAnywhere);
+        const std::vector<std::pair<int, int>> runs = LongRuns(block.text());
+        const int view = ViewWidth();
+        const qreal width = (view > 0 ? qreal(view) : qreal(INT_MAX)) - 2 * margin;
+        const int before = doc->lineCount();
+        qreal height = 0;
+        size_t run = 0;
+        tl->setTextOption(words);
+        tl->beginLayout();
+        for (;;) {
+            QTextLine line = tl->createLine();
+            if (!line.isValid())
+                break;
+            line.setLeadingIncluded(true);
+            const int start = line.textStart();
+            while (run < runs.size() && runs[run].second <= start)
+                ++run;
+            if (run == runs.size() || runs[run].first >= start + Near) {
+                tl->setTextOption(words);
+                line.setLineWidth(width);
+            } else {
+                tl->setTextOption(anywhere);
+                line.setLineWidth(width);
+                const int end = start + line.textLength();
+                size_t at = run;
+                while (at < runs.size() && runs[at].second <= end)
+                    ++at;
+                if (at == runs.size() || runs[at].first > end) {
+                    // The word at the edge is short: Qt's own breaking costs little.
+                    tl->setTextOption(words);
+                    line.setLineWidth(width);
+                } else if (runs[at].first > start) {
+                    line.setNumColumns(runs[at].first - start);
+                }
+            }
+            line.setPosition(QPointF(margin, height));
+            height += line.height();
+            if (line.leading() < 0)
+                height += qCeil(line.leading());
+        }
+        tl->endLayout();
+        tl->setTextOption(words);
+        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? tl->lineCount() : 0);
+        if (doc->lineCount() != before)
+            emit documentSizeChanged(documentSize());
+    }
+
+    int FBlockCount;
 };
 
 } // namespace
@@ -109,7 +232,9 @@ TEditorDocument* TLumkoEditor::NewDocument(QObject* parent, bool longLines) cons
     auto* doc = new TEditorDocument(parent);
     doc->LongLines = longLines;
     doc->setDefaultFont(DocumentFont(*doc));
-    doc->setDocumentLayout(new TEditorLayout(doc));
+    auto* layout = new TEditorLayout(doc);
+    layout->ViewWidth = [this] { return viewport()->width(); };
+    doc->setDocumentLayout(layout);
     return doc;
 }
 

@@ -91,7 +91,14 @@ void TInsertCommands::InsertFile(const QString& fileName) {
             throw EAbort();
     };
     const QFileInfo info(fileName);
-    // Asked before the read: a huge file is not read in vain.
+    // Refused and asked before the read: a huge file is not read in vain, and one that
+    // memory cannot hold would end the program with the notebook unsaved.
+    if (info.isFile()) {
+        const std::string refusal = InsertSizeRefusal(shown, static_cast<uint64_t>(info.size()),
+                                                      AvailableMemory());
+        if (!refusal.empty())
+            throw ELumkoError(CutMessage(refusal));
+    }
     if (info.isFile() && static_cast<uint64_t>(info.size()) > MaxPlainInsertSize)
         agree(FormatStr("The file \"%s\" is %lld MB large. Insert all of it as text?",
                         shown.c_str(), static_cast<long long>(info.size() >> 20)));

@@ -51,3 +51,56 @@ TEST(InsertConcern, NulBytesOrSizeAskFirst) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InsertSizeRefusal, AFileMustFitTheMemoryWithRoomAndTheCeiling) {
+    constexpr uint64_t MB = 1u << 20;
+    const uint64_t perByte = InsertMemoryPerByte;
+    struct TCase {
+        uint64_t Size, Available;
+        const char* Refused; // a part of the message, or nullptr when inserted
+    } cases[] = {
+        {0, 0, nullptr},
+        {10 * MB, 0, nullptr},                       // memory not known: the ceiling only
+        {10 * MB, 10 * MB * perByte, nullptr},       // just enough room
+        {10 * MB + 1, 10 * MB * perByte, "need more memory than is available (320 MB)"},
+        {512 * MB, 8192 * MB, "its 512 MB of text need more memory"},
+        {2048 * MB, UINT64_MAX, "it is 2048 MB, and at most 1024 MB"},
+        {MaxInsertSize, 0, nullptr},
+        {MaxInsertSize + 1, 0, "at most 1024 MB can be inserted"},
+        {MaxInsertSize + 1, UINT64_MAX, "it is 1025 MB"},
+    };
+    for (const TCase& c : cases) {
+        const std::string refusal = InsertSizeRefusal("/home/u/big.txt", c.Size, c.Available);
+        if (!c.Refused) {
+            EXPECT_EQ(refusal, "") << c.Size << " / " << c.Available;
+            continue;
+        }
+        EXPECT_NE(refusal.find(c.Refused), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.rfind("The file \"/home/u/big.txt\" is too large to insert: ", 0), 0u)
+            << refusal;
+    }
+}
+
+TEST(MemAvailableOf, ReadsTheKernelsLineInBytes) {
+    const struct {
+        const char* Text;
+        uint64_t Bytes;
+    } cases[] = {
+        {"MemTotal:       24000000 kB\nMemFree:  100 kB\nMemAvailable:   12345678 kB\n",
+         uint64_t{12345678} << 10},
+        {"MemAvailable:\t1 kB", 1024},
+        {"MemTotal: 5 kB\nMemFree: 3 kB\n", 0},   // an old kernel without it
+        {"MemAvailable: 12 MB\n", 0},              // a unit it does not know
+        {"MemAvailable: kB\n", 0},
+        {"MemAvailable: 99999999999999999999999 kB\n", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MemAvailableOf(c.Text), c.Bytes) << c.Text;
+    // This system's, for what it is worth: something on Linux.
+    EXPECT_GT(AvailableMemory(), 0u);
+}
+
+} // namespace

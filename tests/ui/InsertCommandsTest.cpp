@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "FormFixture.h"
 #include "core/Insertion.h"
 #include "editor/CharsForm.h"
@@ -119,6 +122,53 @@ TEST_F(TInsertCommandsTest, FileAtCursorByEncodingAndItsQuestions) {
     Questions.FileNames = {QString()};
     insert->trigger();
     EXPECT_EQ(EditorText().size(), 3);
+}
+
+// Files with no data in them (sparse), as large as a case needs: nothing is read, and nothing
+// of them takes room on the disk.
+TEST_F(TInsertCommandsTest, AFileTooLargeForTheMemoryIsRefusedBeforeItIsRead) {
+    static const uint64_t system = AvailableMemory();
+    static uint64_t available = 0;
+    SetMemoryProbe([] { return available ? available : system; });
+    const struct {
+        uint64_t Size;
+        uint64_t Available; // 0: the system's
+        const char* Said;
+    } cases[] = {
+        {MaxInsertSize + 1, 0, "at most 1024 MB can be inserted"},
+        {uint64_t{20} << 20, uint64_t{64} << 20, "need more memory than is available (64 MB)"},
+    };
+    Form->RE->setFocus();
+    Type(QStringLiteral("kept"));
+    Notebook().SetModified(false);
+    Form->Editor().SetModified(false);
+    TAction* insert = Form->Action(QStringLiteral("EditorFileAtCursor"));
+    for (const auto& c : cases) {
+        available = c.Available;
+        const std::string path = StdPath("huge.txt");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.Size)), 0);
+        ::close(fd);
+        Questions.FileNames = {Path("huge.txt")};
+        Questions.Buttons = {IDOK}; // the error box, and no question before it
+        const size_t asked = Questions.Asked.size();
+        insert->trigger();
+        Idle();
+        ASSERT_EQ(Questions.Asked.size(), asked + 2); // the file dialog, the message
+        EXPECT_TRUE(Questions.LastText().contains(QStringLiteral("huge.txt")));
+        EXPECT_TRUE(Questions.LastText().contains(QString::fromLatin1(c.Said)))
+            << Questions.LastText().toStdString();
+        EXPECT_EQ(EditorText(), QStringLiteral("kept"));
+        EXPECT_FALSE(Notebook().Modified());
+        EXPECT_FALSE(Form->Editor().GetModified());
+    }
+    // Room enough for a file of 2 MB: inserted.
+    WriteFile("fits.txt", std::string(2u << 20, 'z'));
+    Questions.FileNames = {Path("fits.txt")};
+    insert->trigger();
+    SetMemoryProbe(nullptr);
+    EXPECT_EQ(EditorText(), QStringLiteral("kept") + QString(2 << 20, u'z'));
 }
 
 TEST_F(TInsertCommandsTest, LinkIsAFileUri) {
