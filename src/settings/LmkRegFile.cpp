@@ -25,21 +25,7 @@ static const size_t ToolButtonRecordSize = 6;
 static const size_t MarginsSize = 16;
 static const size_t ToolBarNameMax = 8;
 
-// ---- defaults and layouts ----
-
-TToolBarsRegData DefaultToolBarsData() {
-    return {{{"ToolBar0", 356, false, true},
-             {"ToolBar1", 100, false, true},
-             {"ToolBar2", 360, false, true},
-             {"ToolBar3", 85, true, false},
-             {"ToolBar4", 52, false, false},
-             {"ToolBar5", 60, false, false},
-             {"ToolBar6", 120, false, false}}};
-}
-
-TMarginsRect DefaultPrintMargins() {
-    return {30, 20, 20, 20};
-}
+// ---- the binary layouts ----
 
 static void PutInt32(std::vector<uint8_t>& Out, int32_t Value) {
     const uint32_t v = static_cast<uint32_t>(Value);

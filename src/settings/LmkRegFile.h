@@ -6,48 +6,14 @@
 // Setters write through at once and raise ELumkoError when the file cannot be written.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/LayoutRecords.h"
+
 class TRegStore;
-
-// One band of the cool bar: 15 bytes in the stored form.
-struct TToolBarRegData {
-    std::string Name; // the toolbar's object name, at most 8 characters are kept
-    int32_t Width = 0;
-    bool Break = false; // the band starts a new row
-    bool Visible = false;
-
-    bool operator==(const TToolBarRegData&) const = default;
-};
-// The seven bands by position: "ToolBarsData", 105 bytes.
-using TToolBarsRegData = std::array<TToolBarRegData, 7>;
-
-// One button of a toolbar: 6 bytes in the stored form.
-struct TToolButtonRegData {
-    uint8_t Tag = 0; // the button's index in its toolbar as designed
-    int32_t Left = 0;
-    bool Visible = false;
-
-    bool operator==(const TToolButtonRegData&) const = default;
-};
-using TToolButtonsRegData = std::vector<TToolButtonRegData>;
-
-// Page margins in whole millimetres from the paper edges: "PrintMargins", 16 bytes.
-struct TMarginsRect {
-    int32_t Left = 0;
-    int32_t Top = 0;
-    int32_t Right = 0;
-    int32_t Bottom = 0;
-
-    bool operator==(const TMarginsRect&) const = default;
-};
-
-TToolBarsRegData DefaultToolBarsData();
-TMarginsRect DefaultPrintMargins(); // 30, 20, 20, 20
 
 // Equal file names for the recent and favorites lists: letter case is ignored, for every
 // script the system's case mapping knows.
