@@ -342,6 +342,8 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
     const std::vector<std::string_view> lines = SplitLines(Text);
     if (lines.empty())
         return false;
+    // A first line cut off by the end of the text says nothing of the line ends.
+    Data.CrLf = lines.size() > 1 && !lines[0].empty() && lines[0].back() == '\r';
     std::string_view first = WithoutCr(lines[0]);
     if (first.substr(0, 3) == "\xEF\xBB\xBF")
         first.remove_prefix(3);
@@ -351,10 +353,14 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
         utf16 = false;
     else if (first.starts_with("Windows Registry Editor"))
         utf16 = true;
-    else
+    else {
+        Data = TRegData{};
         return false;
-    if (HasBinary(Text))
+    }
+    if (HasBinary(Text)) {
+        Data = TRegData{};
         return false;
+    }
 
     // Indexes rather than pointers: adding sections moves them. Lines that belong to no key go
     // after the key they follow (Data.Lines before the first).
@@ -455,7 +461,8 @@ static bool NeedsHexText(std::string_view s) {
     return false;
 }
 
-static void AppendHex(std::string& Out, std::string Line, const std::vector<uint8_t>& Bytes) {
+static void AppendHex(std::string& Out, std::string Line, const std::vector<uint8_t>& Bytes,
+                      std::string_view Nl) {
     static const char digits[] = "0123456789abcdef";
     for (size_t i = 0; i < Bytes.size(); ++i) {
         Line += digits[Bytes[i] >> 4];
@@ -464,16 +471,17 @@ static void AppendHex(std::string& Out, std::string Line, const std::vector<uint
             Line += ',';
             if (Line.size() > 76) { // wrapped as regedit does
                 Out += Line;
-                Out += "\\\n";
+                Out += '\\';
+                Out += Nl;
                 Line = "  ";
             }
         }
     }
     Out += Line;
-    Out += '\n';
+    Out += Nl;
 }
 
-static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
+static void AppendEntry(std::string& Out, const TRegEntry& Entry, std::string_view Nl) {
     std::string line;
     if (Entry.Name.empty())
         line = "@";
@@ -486,7 +494,7 @@ static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
         if (NeedsHexText(v.Text)) {
             std::vector<uint8_t> bytes(v.Text.begin(), v.Text.end());
             bytes.push_back(0);
-            AppendHex(Out, line + "hex(1):", bytes);
+            AppendHex(Out, line + "hex(1):", bytes, Nl);
             return;
         }
         AppendQuoted(line, v.Text);
@@ -497,11 +505,11 @@ static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
     case TRegKind::Binary:
         line += v.HexType == 3 ? std::string("hex:")
                                : FormatStr("hex(%x):", static_cast<unsigned>(v.HexType));
-        AppendHex(Out, line, v.Bytes);
+        AppendHex(Out, line, v.Bytes, Nl);
         return;
     }
     Out += line;
-    Out += '\n';
+    Out += Nl;
 }
 
 // Kept lines go out as they were. One that ends in a backslash would run on into a kept line
@@ -509,12 +517,17 @@ static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
 // two reads as a value either way.
 class TLineWriter {
 public:
-    explicit TLineWriter(std::string& Out) : Out(Out) {}
+    TLineWriter(std::string& Out, std::string_view Nl) : Out(Out), Nl(Nl) {}
     void Kept(std::string_view Line) {
         if (RunsOn)
-            Out += '\n';
+            Out += Nl;
         Out += Line;
-        Out += '\n';
+        // A line that came with CR LF keeps it; one cut off by the end of the file, or with
+        // another end than the file's, gets the file's.
+        if (!Line.empty() && Line.back() == '\r')
+            Out += '\n';
+        else
+            Out += Nl;
         const std::string_view end = Trim(WithoutCr(Line.substr(Line.rfind('\n') + 1)));
         RunsOn = !end.empty() && end.back() == '\\';
     }
@@ -522,35 +535,39 @@ public:
 
 private:
     std::string& Out;
+    std::string_view Nl;
     bool RunsOn = false;
 };
 
 std::string FormatRegText(const TRegData& Data) {
-    std::string out = "REGEDIT4\n";
-    TLineWriter lines(out);
+    const std::string_view nl = Data.CrLf ? "\r\n" : "\n";
+    std::string out = "REGEDIT4";
+    out += nl;
+    TLineWriter lines(out, nl);
     for (const std::string& line : Data.Lines)
         lines.Kept(line);
-    out += '\n';
+    out += nl;
     for (const TRegSection& s : Data.Sections) {
         lines.Written();
         out += '[';
         out += s.Path;
-        out += "]\n";
+        out += ']';
+        out += nl;
         size_t kept = 0;
         for (size_t i = 0; i < s.Values.size(); ++i) {
             for (; kept < s.Lines.size() && s.Lines[kept].Before <= i; ++kept)
                 lines.Kept(s.Lines[kept].Text);
-            AppendEntry(out, s.Values[i]);
+            AppendEntry(out, s.Values[i], nl);
             lines.Written();
         }
         for (; kept < s.Lines.size(); ++kept)
             lines.Kept(s.Lines[kept].Text);
-        out += '\n';
+        out += nl;
         lines.Written();
         if (!s.After.empty()) {
             for (const std::string& line : s.After)
                 lines.Kept(line);
-            out += '\n';
+            out += nl;
         }
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -402,6 +403,63 @@ TEST_F(TRegFileTest, LinesItCannotReadSurviveItsWrites) {
                   "\"RecentFile0\"=\"/c.nib\"\n" + recentBad + "\"RecentFile1\"=\"/a.nib\"\n" +
                   "\"RecentFile2\"=\"/b.nib\"\n\n[HKEY_CURRENT_USER\\Software\\Lumko]\n\n");
     EXPECT_EQ(Reopen().ReadRecentList(), (TStrings{"/c.nib", "/a.nib", "/b.nib"}));
+}
+
+// Every line the program writes, rewrites or keeps ends as the file's lines do: LF alone or
+// CR LF throughout; a new file gets LF.
+TEST_F(TRegFileTest, WritesKeepTheFilesLineEnds) {
+    const auto lineEnds = [](const std::string& Text) {
+        size_t lf = 0, crlf = 0, cr = 0;
+        for (size_t i = 0; i < Text.size(); ++i) {
+            if (Text[i] == '\n')
+                ++(i > 0 && Text[i - 1] == '\r' ? crlf : lf);
+            else if (Text[i] == '\r' && (i + 1 == Text.size() || Text[i + 1] != '\n'))
+                ++cr;
+        }
+        return std::array<size_t, 3>{lf, crlf, cr};
+    };
+    const auto write = [&](TLmkRegFile& reg) {
+        reg.WriteWindowLeft(50);              // rewritten in place
+        reg.WriteString("Main", "New", "v");  // a new value in a key of the file
+        reg.AddRecentFile("/c.nib");          // a list written whole
+        TToolBarsRegData bars = DefaultToolBarsData();
+        bars[0].Width = 1;
+        reg.WriteToolBarsData(bars);          // a binary value over several lines
+        reg.WriteBool("Print", "PrintInfo", true); // a new key
+    };
+    for (const bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        const std::string nl = crlf ? "\r\n" : "\n";
+        std::string text = "REGEDIT4" + nl + "; by hand" + nl + nl +
+                           "[HKEY_CURRENT_USER\\Software\\Lumko\\Main]" + nl +
+                           "\"WindowLeft\"=dword:00000001" + nl + "junk that is kept" + nl +
+                           "\"Cut\"=hex:01,\\" + nl + "  0g" + nl +
+                           "\"WindowTop\"=dword:00000002" + nl + nl +
+                           "[HKEY_CURRENT_USER\\Software\\Lumko\\Recent]" + nl +
+                           "\"RecentFile0\"=\"/a.nib\"" + nl + "; the last line, no end";
+        WriteText(FileName, text);
+        TLmkRegFile reg(FileName);
+        write(reg);
+        const std::string written = ReadText(FileName);
+        const std::array<size_t, 3> ends = lineEnds(written);
+        EXPECT_EQ(ends[crlf ? 0 : 1], 0u) << written;
+        EXPECT_EQ(ends[2], 0u) << written;
+        EXPECT_GT(ends[crlf ? 1 : 0], 15u) << written;
+        for (const char* kept : {"; by hand", "junk that is kept", "  0g", "; the last line, no end"})
+            EXPECT_NE(written.find(kept + nl), std::string::npos) << kept;
+        TLmkRegFile again(FileName);
+        EXPECT_EQ(again.ReadWindowLeft(), 50);
+        EXPECT_EQ(again.ReadWindowTop(), 2);
+        EXPECT_EQ(again.ReadRecentList(), (TStrings{"/c.nib", "/a.nib"}));
+        EXPECT_EQ(again.ReadToolBarsData()[0].Width, 1);
+        EXPECT_TRUE(again.ReadPrintInfo());
+    }
+    fs::remove(FileName);
+    TLmkRegFile fresh(FileName);
+    write(fresh);
+    const std::array<size_t, 3> ends = lineEnds(ReadText(FileName));
+    EXPECT_EQ(ends[1] + ends[2], 0u);
+    EXPECT_GT(ends[0], 10u);
 }
 
 TEST_F(TRegFileTest, ALongListIsReadAndWrittenWhole) {
