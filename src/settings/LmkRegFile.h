@@ -90,6 +90,7 @@ public:
     void WriteToolBarButtons(int Index, const TToolButtonsRegData& Data);
 
     int32_t ReadMaxRecentCount();
+    // The list's first entries up to the capacity; the file may hold more.
     void ReadRecentList(std::vector<std::string>* List);
     std::vector<std::string> ReadRecentList() {
         std::vector<std::string> l;
@@ -99,10 +100,11 @@ public:
     void WriteRecentList(const std::vector<std::string>* List);
     std::string ReadRecentFile(int Index);
     // A new name goes first and the list is cut to the capacity; a name already listed (in
-    // any letter case) changes nothing.
+    // any letter case, among the entries up to the capacity) changes nothing.
     void AddRecentFile(const std::string& FileName);
 
     int32_t ReadMaxFavoriteCount();
+    // The list's first entries up to the capacity; the file may hold more.
     void ReadFavoriteList(std::vector<std::string>* List);
     std::vector<std::string> ReadFavoriteList() {
         std::vector<std::string> l;

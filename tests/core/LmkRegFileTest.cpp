@@ -252,27 +252,48 @@ TEST_F(TRegFileTest, LetterCaseIsIgnoredBeyondAscii) {
 TEST_F(TRegFileTest, CapacityComesFromTheStoreAtEachAddition) {
     struct TCase {
         const char* Max; // "MaxRecentCount" as stored by hand
+        TStrings Shown;  // the list as read, before the addition
         TStrings Expected;
         bool SectionLeft;
     };
     const std::vector<TCase> cases = {
-        {"dword:00000000", {}, false},
-        {"dword:ffffffff", {}, false},
-        {"dword:00000002", {"/new.nib", "/1.nib"}, true},
-        {"\"3\"", {"/new.nib", "/1.nib", "/2.nib"}, true},
-        {"\"junk\"", {"/new.nib", "/1.nib", "/2.nib", "/3.nib"}, true},
+        {"dword:00000000", {}, {}, false},
+        {"dword:ffffffff", {}, {}, false},
+        {"dword:00000002", {"/1.nib", "/2.nib"}, {"/new.nib", "/1.nib"}, true},
+        {"\"3\"", {"/1.nib", "/2.nib", "/3.nib"}, {"/new.nib", "/1.nib", "/2.nib"}, true},
+        {"\"junk\"", {"/1.nib", "/2.nib", "/3.nib", "/4.nib"},
+         {"/new.nib", "/1.nib", "/2.nib", "/3.nib"}, true},
     };
+    const TStrings stored = {"/1.nib", "/2.nib", "/3.nib", "/4.nib"};
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Max);
         WriteFile(Main + "\"MaxRecentCount\"=" + c.Max + "\n" + Recent +
                   "\"RecentFile0\"=\"/1.nib\"\n\"RecentFile1\"=\"/2.nib\"\n"
                   "\"RecentFile2\"=\"/3.nib\"\n\"RecentFile3\"=\"/4.nib\"\n");
-        // Lowered capacity alone cuts nothing, nor does a name already listed.
-        Reg->AddRecentFile("/2.NIB");
-        EXPECT_EQ(Reg->ReadRecentList().size(), 4u) << c.Max;
+        // The list reads up to the capacity; a name listed there changes nothing.
+        EXPECT_EQ(Reg->ReadRecentList(), c.Shown);
+        if (!c.Shown.empty()) {
+            const std::string before = ReadText(FileName);
+            Reg->AddRecentFile("/1.NIB");
+            EXPECT_EQ(ReadText(FileName), before);
+        }
+        // A lowered capacity alone cuts nothing from the file, whatever else is written.
+        Reg->WriteWindowLeft(7);
+        TStrings all;
+        Reg->ReadSectionValues("Recent", all);
+        EXPECT_EQ(all, stored);
         Reg->AddRecentFile("/new.nib");
-        EXPECT_EQ(Reg->ReadRecentList(), c.Expected) << c.Max;
-        EXPECT_EQ(Reg->SectionExists("Recent"), c.SectionLeft) << c.Max;
+        EXPECT_EQ(Reg->ReadRecentList(), c.Expected);
+        EXPECT_EQ(Reg->SectionExists("Recent"), c.SectionLeft);
     }
+    // A name the file holds past the capacity is not in the list: it comes in as new.
+    WriteFile(Main + "\"MaxRecentCount\"=dword:00000002\n" + Recent +
+              "\"RecentFile0\"=\"/1.nib\"\n\"RecentFile1\"=\"/2.nib\"\n"
+              "\"RecentFile2\"=\"/3.nib\"\n");
+    Reg->AddRecentFile("/3.NIB");
+    TStrings all;
+    Reg->ReadSectionValues("Recent", all);
+    EXPECT_EQ(all, (TStrings{"/3.NIB", "/1.nib"}));
 }
 
 TEST_F(TRegFileTest, FavoritesUseTheirOwnSectionAndCapacity) {
@@ -283,6 +304,14 @@ TEST_F(TRegFileTest, FavoritesUseTheirOwnSectionAndCapacity) {
     EXPECT_EQ(Reg->ReadString("FavoriteList", "FavoriteFile0", ""), "/b.nib");
     EXPECT_TRUE(Reg->ReadRecentList().empty());
     EXPECT_EQ(Reg->ReadMaxFavoriteCount(), 1);
+
+    // Read up to their own capacity, the recent one's aside.
+    const TStrings three = {"/x.nib", "/y.nib", "/z.nib"};
+    Reg->WriteFavoriteList(&three);
+    Reg->WriteRecentList(&three);
+    Reg->WriteInteger("Main", "MaxFavoriteCount", 2);
+    EXPECT_EQ(Reg->ReadFavoriteList(), (TStrings{"/x.nib", "/y.nib"}));
+    EXPECT_EQ(Reg->ReadRecentList(), three);
 }
 
 TEST_F(TRegFileTest, ToolBarsDataIsTheFixedLayout) {
