@@ -1,8 +1,9 @@
 // Start-up with long file lists in the settings: a fresh process, from its spawn to the shown
 // main window (settings store, window, menus, first section), with a settings file that holds
 // a "Recent" or "FavoriteList" key of many values, against the same start with an empty
-// settings file. The bare read of the file (read and parsed once, as the store must) is
-// measured beside each start; x_empty_after_read is (start - read) / empty start.
+// settings file. The bare read of the file (the store's read and parse, once, in a fresh
+// process as well) is measured beside each start; x_empty_after_read is (start - read) /
+// empty start.
 #include <benchmark/benchmark.h>
 
 #include "BenchUtil.h"
@@ -85,14 +86,15 @@ std::string PutSettings(const std::string& text) {
     return path;
 }
 
-// The store's own work on the file, once: read and parse.
-double BareRead(const std::string& path) {
-    const auto start = TClock::now();
-    TRegData data;
-    const std::string text = ReadWholeFile(path);
-    if (!text.empty())
-        benchmark::DoNotOptimize(ParseRegText(text, data));
-    return Seconds(start);
+// A child: the store's own work on the file, once (read, parse), in a fresh process as the
+// start has it; prints its nanoseconds.
+int RunReadChild(const char* path) {
+    const int64_t t0 = MonotonicNs();
+    TRegStore store(path);
+    benchmark::DoNotOptimize(store.Data().Sections.size());
+    std::printf("%lld\n", static_cast<long long>(MonotonicNs() - t0));
+    std::fflush(stdout);
+    _exit(0);
 }
 
 // A child: starts as the program's main() does and prints the nanoseconds from the parent's
@@ -110,20 +112,17 @@ int RunChild(int64_t t0, int argc, char** argv) {
     _exit(0);
 }
 
-// Seconds from spawning a child until it shows its window, with settings file path.
-double ColdStart(const std::string& path) {
-    const std::string t0 = std::to_string(MonotonicNs());
+// Runs this program as a child with args and returns the seconds it prints.
+double RunChildFor(const char* mode, const std::string& arg) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return 0;
-    setenv("LUMKO_SETTINGS", path.c_str(), 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     char self[] = "/proc/self/exe";
-    char child[] = "--child-start";
-    char* args[] = {self, child, const_cast<char*>(t0.c_str()), nullptr};
+    char* args[] = {self, const_cast<char*>(mode), const_cast<char*>(arg.c_str()), nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, self, &actions, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -135,6 +134,16 @@ double ColdStart(const std::string& path) {
     if (spawned == 0)
         waitpid(pid, &status, 0);
     return n > 0 ? std::atof(buffer) / 1e9 : 0;
+}
+
+// Seconds from spawning a child until it shows its window, with settings file path.
+double ColdStart(const std::string& path) {
+    setenv("LUMKO_SETTINGS", path.c_str(), 1);
+    return RunChildFor("--child-start", std::to_string(MonotonicNs()));
+}
+
+double BareRead(const std::string& path) {
+    return RunChildFor("--child-read", path);
 }
 
 // Arguments: the list (0 recent, 1 favorites) and its number of values. Each round starts
@@ -175,13 +184,15 @@ BENCHMARK(StartWithList)
     ->Args({Favorites, 1000000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4);
+    ->Iterations(8);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 3 && std::strcmp(argv[1], "--child-start") == 0)
         return RunChild(std::atoll(argv[2]), argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--child-read") == 0)
+        return RunReadChild(argv[2]);
     setenv("XDG_RUNTIME_DIR", Dir().Path.c_str(), 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

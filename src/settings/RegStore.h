@@ -63,7 +63,8 @@ private:
     template <class TNameOf>
     void Update(size_t Size, const TNameOf& NameOf) const;
 
-    mutable std::vector<uint32_t> Slots; // position + 1, 0 when free; a power of two long
+    // Hash and position + 1 of an element, 0 when free; a power of two long.
+    mutable std::vector<uint64_t> Slots;
     mutable size_t Count = 0;            // the elements indexed, from the first
 };
 

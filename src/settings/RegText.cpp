@@ -73,7 +73,21 @@ static uint64_t NameHash(std::string_view s) {
         h ^= static_cast<unsigned char>(LowerAscii(c));
         h *= 1099511628211ull;
     }
+    // The table takes the low bits, and those of FNV depend on the low bits alone: names that
+    // differ in their last digits ("RecentFile%d") would crowd into runs. Mixed, they spread.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
     return h;
+}
+
+// A slot holds the low 32 bits of the name's hash over the position + 1, so that probing and
+// growing compare names only when their hashes agree.
+static uint32_t SlotHash(uint64_t Slot) {
+    return static_cast<uint32_t>(Slot >> 32);
+}
+static size_t SlotPosition(uint64_t Slot) {
+    return static_cast<uint32_t>(Slot) - size_t(1);
 }
 
 template <class TNameOf>
@@ -88,17 +102,30 @@ void TRegIndex::Update(size_t Size, const TNameOf& NameOf) const {
         size_t length = 16;
         while (length < 2 * Size)
             length *= 2;
+        // What is indexed moves over by its kept hash, its names not read again; it holds
+        // no name twice.
+        std::vector<uint64_t> old = std::move(Slots);
         Slots.assign(length, 0);
-        Count = 0;
+        const size_t mask = length - 1;
+        for (const uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            size_t at = SlotHash(slot) & mask;
+            while (Slots[at] != 0)
+                at = (at + 1) & mask;
+            Slots[at] = slot;
+        }
     }
     const size_t mask = Slots.size() - 1;
     for (; Count < Size; ++Count) {
         const std::string_view name = NameOf(Count);
-        size_t at = NameHash(name) & mask;
-        while (Slots[at] != 0 && !SameAscii(NameOf(Slots[at] - 1), name))
+        const uint32_t hash = static_cast<uint32_t>(NameHash(name));
+        size_t at = hash & mask;
+        while (Slots[at] != 0 &&
+               !(SlotHash(Slots[at]) == hash && SameAscii(NameOf(SlotPosition(Slots[at])), name)))
             at = (at + 1) & mask;
         if (Slots[at] == 0) // a later one of the same name is never found
-            Slots[at] = static_cast<uint32_t>(Count + 1);
+            Slots[at] = uint64_t(hash) << 32 | static_cast<uint32_t>(Count + 1);
     }
 }
 
@@ -108,9 +135,10 @@ size_t TRegIndex::Find(std::string_view Name, size_t Size, const TNameOf& NameOf
     if (Slots.empty())
         return None;
     const size_t mask = Slots.size() - 1;
-    for (size_t at = NameHash(Name) & mask; Slots[at] != 0; at = (at + 1) & mask)
-        if (SameAscii(NameOf(Slots[at] - 1), Name))
-            return Slots[at] - 1;
+    const uint32_t hash = static_cast<uint32_t>(NameHash(Name));
+    for (size_t at = hash & mask; Slots[at] != 0; at = (at + 1) & mask)
+        if (SlotHash(Slots[at]) == hash && SameAscii(NameOf(SlotPosition(Slots[at])), Name))
+            return SlotPosition(Slots[at]);
     return None;
 }
 
