@@ -105,7 +105,8 @@ static std::vector<std::string> ListOf(const TRegSection* Section,
 }
 
 static size_t CapacityOf(const TRegData& Data, const char* MaxIdent) {
-    return static_cast<size_t>(std::max(IntegerOf(FindRegValue(Data, MainSection, MaxIdent), 4), 0));
+    return static_cast<size_t>(
+        std::max(IntegerOf(FindRegValue(Data, MainSection, MaxIdent), 4), 0));
 }
 
 static void PutList(TRegData& Data, const std::string& Section, const std::string& Prefix,

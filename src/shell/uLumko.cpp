@@ -666,9 +666,6 @@ void TLumkoForm::showEvent(QShowEvent* event) {
     }
 }
 
-// The stored bounds are the window's inner geometry, both ways: the frame is not known before
-// the window manager has framed the window, and a frame position read back as an inner one
-// (or the other way round) moves the window by the frame on every start.
 namespace {
 
 // A rectangle in 64 bits: the stored numbers come from a file anyone may edit, and their
@@ -708,9 +705,12 @@ const QScreen* NearestScreen(const TBounds& b) {
 
 } // namespace
 
-// On the available part of the nearest screen: the whole title bar and at least half of the
-// window, and a window stored wholly off that screen (one that is gone) centred on it.
-// Frame holds the frame's widths where the window system has told them already.
+// The stored bounds are the window's inner geometry, both ways: the frame is not known before
+// the window manager has framed the window, and a frame position read back as an inner one
+// (or the other way round) moves the window by the frame on every start.
+// They come onto the available part of the nearest screen with the whole title bar and at
+// least half of the window; a window stored wholly off that screen (one that is gone) comes
+// back centred. Frame holds the frame's widths where the window system has told them already.
 static QRect PlaceOnScreen(int64_t left, int64_t top, int64_t width, int64_t height,
                            const QMargins& frame) {
     // The title bar sits above the inner top.

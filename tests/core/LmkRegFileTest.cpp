@@ -448,12 +448,12 @@ TEST_F(TRegFileTest, WritesKeepTheFilesLineEnds) {
         return std::array<size_t, 3>{lf, crlf, cr};
     };
     const auto write = [&](TLmkRegFile& reg) {
-        reg.WriteWindowLeft(50);              // rewritten in place
-        reg.WriteString("Main", "New", "v");  // a new value in a key of the file
-        reg.AddRecentFile("/c.nib");          // a list written whole
+        reg.WriteWindowLeft(50);             // rewritten in place
+        reg.WriteString("Main", "New", "v"); // a new value in a key of the file
+        reg.AddRecentFile("/c.nib");         // a list written whole
         TToolBarsRegData bars = DefaultToolBarsData();
         bars[0].Width = 1;
-        reg.WriteToolBarsData(bars);          // a binary value over several lines
+        reg.WriteToolBarsData(bars);               // a binary value over several lines
         reg.WriteBool("Print", "PrintInfo", true); // a new key
     };
     for (const bool crlf : {false, true}) {
@@ -474,7 +474,8 @@ TEST_F(TRegFileTest, WritesKeepTheFilesLineEnds) {
         EXPECT_EQ(ends[crlf ? 0 : 1], 0u) << written;
         EXPECT_EQ(ends[2], 0u) << written;
         EXPECT_GT(ends[crlf ? 1 : 0], 15u) << written;
-        for (const char* kept : {"; by hand", "junk that is kept", "  0g", "; the last line, no end"})
+        for (const char* kept :
+             {"; by hand", "junk that is kept", "  0g", "; the last line, no end"})
             EXPECT_NE(written.find(kept + nl), std::string::npos) << kept;
         TLmkRegFile again(FileName);
         EXPECT_EQ(again.ReadWindowLeft(), 50);
