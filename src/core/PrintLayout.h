@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/LmkRegFile.h" // TMarginsRect
+#include "core/LayoutRecords.h"
 
 class TInfoList;
 class TTreeNode;

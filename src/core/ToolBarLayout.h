@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/LmkRegFile.h"
+#include "core/LayoutRecords.h"
 
 // One band of the top area as the layout knows it.
 struct TBandState {

@@ -40,11 +40,13 @@ void WriteOptions(TLmkRegFile& store, const TLmkOptions& o) {
     store.WriteInteger(MainSection, "MaxRecentCount", Capacity(o.MaxRecentCount));
     store.WriteInteger(MainSection, "MaxFavoriteCount", Capacity(o.MaxFavoriteCount));
     // The lists hold no more than their capacity says from now on, not only from the next
-    // addition on.
-    std::vector<std::string> recent = store.ReadRecentList();
+    // addition on: what the file holds past them goes too.
+    std::vector<std::string> recent;
+    store.ReadSectionValues("Recent", recent);
     if (CutToCapacity(recent, Capacity(o.MaxRecentCount)))
         store.WriteRecentList(&recent);
-    std::vector<std::string> favorites = store.ReadFavoriteList();
+    std::vector<std::string> favorites;
+    store.ReadSectionValues("FavoriteList", favorites);
     if (CutToCapacity(favorites, Capacity(o.MaxFavoriteCount)))
         store.WriteFavoriteList(&favorites);
 }

@@ -25,21 +25,7 @@ static const size_t ToolButtonRecordSize = 6;
 static const size_t MarginsSize = 16;
 static const size_t ToolBarNameMax = 8;
 
-// ---- defaults and layouts ----
-
-TToolBarsRegData DefaultToolBarsData() {
-    return {{{"ToolBar0", 356, false, true},
-             {"ToolBar1", 100, false, true},
-             {"ToolBar2", 360, false, true},
-             {"ToolBar3", 85, true, false},
-             {"ToolBar4", 52, false, false},
-             {"ToolBar5", 60, false, false},
-             {"ToolBar6", 120, false, false}}};
-}
-
-TMarginsRect DefaultPrintMargins() {
-    return {30, 20, 20, 20};
-}
+// ---- the binary layouts ----
 
 static void PutInt32(std::vector<uint8_t>& Out, int32_t Value) {
     const uint32_t v = static_cast<uint32_t>(Value);
@@ -102,14 +88,25 @@ static int32_t IntegerOf(const TRegValue* Value, int32_t Default) {
     return Default;
 }
 
-static std::vector<std::string> ListOf(const TRegSection* Section) {
+// The section's texts in store order, at most Max of them: a file list is read no further
+// than its capacity, however many values the file holds.
+static std::vector<std::string> ListOf(const TRegSection* Section,
+                                       size_t Max = static_cast<size_t>(-1)) {
     std::vector<std::string> list;
     if (!Section)
         return list;
-    for (const TRegEntry& e : Section->Values)
+    for (const TRegEntry& e : Section->Values) {
+        if (list.size() >= Max)
+            break;
         if (e.Value.Kind == TRegKind::String && !e.Value.Text.empty())
             list.push_back(e.Value.Text);
+    }
     return list;
+}
+
+static size_t CapacityOf(const TRegData& Data, const char* MaxIdent) {
+    return static_cast<size_t>(
+        std::max(IntegerOf(FindRegValue(Data, MainSection, MaxIdent), 4), 0));
 }
 
 static void PutList(TRegData& Data, const std::string& Section, const std::string& Prefix,
@@ -348,15 +345,17 @@ void TLmkRegFile::WriteToolBarButtons(int Index, const TToolButtonsRegData& Data
 void TLmkRegFile::AddToList(const std::string& Section, const std::string& Prefix,
                             const std::string& MaxIdent, const std::string& FileName) {
     // Read, change and write under one lock, so that another program's addition is not lost.
+    // The list is what the menus show, the entries up to the capacity; those past it stay in
+    // the file until a new name comes in.
     Store->Modify([&](TRegData& d) {
-        std::vector<std::string> list = ListOf(FindRegSection(d, Section));
+        const size_t max = CapacityOf(d, MaxIdent.c_str());
+        std::vector<std::string> list = ListOf(FindRegSection(d, Section), max);
         for (const std::string& s : list)
             if (SameFileNameText(s, FileName))
                 return;
         list.insert(list.begin(), FileName);
-        const int32_t max = IntegerOf(FindRegValue(d, MainSection, MaxIdent), 4);
-        if (list.size() > static_cast<size_t>(std::max(max, 0)))
-            list.resize(static_cast<size_t>(std::max(max, 0)));
+        if (list.size() > max)
+            list.resize(max);
         PutList(d, Section, Prefix, list);
     });
 }
@@ -366,7 +365,10 @@ int32_t TLmkRegFile::ReadMaxRecentCount() {
 }
 
 void TLmkRegFile::ReadRecentList(std::vector<std::string>* List) {
-    ReadList(RecentSection, List);
+    if (List) {
+        const TRegData& d = Store->Data();
+        *List = ListOf(FindRegSection(d, RecentSection), CapacityOf(d, "MaxRecentCount"));
+    }
 }
 
 void TLmkRegFile::WriteRecentList(const std::vector<std::string>* List) {
@@ -386,7 +388,10 @@ int32_t TLmkRegFile::ReadMaxFavoriteCount() {
 }
 
 void TLmkRegFile::ReadFavoriteList(std::vector<std::string>* List) {
-    ReadList(FavoriteSection, List);
+    if (List) {
+        const TRegData& d = Store->Data();
+        *List = ListOf(FindRegSection(d, FavoriteSection), CapacityOf(d, "MaxFavoriteCount"));
+    }
 }
 
 void TLmkRegFile::WriteFavoriteList(const std::vector<std::string>* List) {

@@ -6,48 +6,14 @@
 // Setters write through at once and raise ELumkoError when the file cannot be written.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/LayoutRecords.h"
+
 class TRegStore;
-
-// One band of the cool bar: 15 bytes in the stored form.
-struct TToolBarRegData {
-    std::string Name; // the toolbar's object name, at most 8 characters are kept
-    int32_t Width = 0;
-    bool Break = false; // the band starts a new row
-    bool Visible = false;
-
-    bool operator==(const TToolBarRegData&) const = default;
-};
-// The seven bands by position: "ToolBarsData", 105 bytes.
-using TToolBarsRegData = std::array<TToolBarRegData, 7>;
-
-// One button of a toolbar: 6 bytes in the stored form.
-struct TToolButtonRegData {
-    uint8_t Tag = 0; // the button's index in its toolbar as designed
-    int32_t Left = 0;
-    bool Visible = false;
-
-    bool operator==(const TToolButtonRegData&) const = default;
-};
-using TToolButtonsRegData = std::vector<TToolButtonRegData>;
-
-// Page margins in whole millimetres from the paper edges: "PrintMargins", 16 bytes.
-struct TMarginsRect {
-    int32_t Left = 0;
-    int32_t Top = 0;
-    int32_t Right = 0;
-    int32_t Bottom = 0;
-
-    bool operator==(const TMarginsRect&) const = default;
-};
-
-TToolBarsRegData DefaultToolBarsData();
-TMarginsRect DefaultPrintMargins(); // 30, 20, 20, 20
 
 // Equal file names for the recent and favorites lists: letter case is ignored, for every
 // script the system's case mapping knows.
@@ -124,6 +90,7 @@ public:
     void WriteToolBarButtons(int Index, const TToolButtonsRegData& Data);
 
     int32_t ReadMaxRecentCount();
+    // The list's first entries up to the capacity; the file may hold more.
     void ReadRecentList(std::vector<std::string>* List);
     std::vector<std::string> ReadRecentList() {
         std::vector<std::string> l;
@@ -133,10 +100,11 @@ public:
     void WriteRecentList(const std::vector<std::string>* List);
     std::string ReadRecentFile(int Index);
     // A new name goes first and the list is cut to the capacity; a name already listed (in
-    // any letter case) changes nothing.
+    // any letter case, among the entries up to the capacity) changes nothing.
     void AddRecentFile(const std::string& FileName);
 
     int32_t ReadMaxFavoriteCount();
+    // The list's first entries up to the capacity; the file may hold more.
     void ReadFavoriteList(std::vector<std::string>* List);
     std::vector<std::string> ReadFavoriteList() {
         std::vector<std::string> l;

@@ -129,6 +129,8 @@ void TRegStore::Refresh() {
             MemoryOnly = true; // someone else's file: never overwritten
             return;
         }
+        if (blank)
+            parsed.CrLf = text.find("\r\n") != std::string::npos;
         Content = std::move(parsed);
     }
     TextHash = hash;

@@ -63,7 +63,8 @@ private:
     template <class TNameOf>
     void Update(size_t Size, const TNameOf& NameOf) const;
 
-    mutable std::vector<uint32_t> Slots; // position + 1, 0 when free; a power of two long
+    // Hash and position + 1 of an element, 0 when free; a power of two long.
+    mutable std::vector<uint64_t> Slots;
     mutable size_t Count = 0;            // the elements indexed, from the first
 };
 
@@ -99,6 +100,8 @@ struct TRegData {
     std::vector<TRegSection> Sections;
     // Lines between the first line and the first key, which belong to no key.
     std::vector<std::string> Lines;
+    // The file's line ends, taken from its first line: CR LF rather than LF.
+    bool CrLf = false;
     uint64_t Revision = 0; // counts the changes; not part of the content
     TRegIndex Index;       // of Sections
 
@@ -111,7 +114,7 @@ struct TRegData {
     void EraseTree(std::string_view Path, bool KeepTop = false);
 
     bool operator==(const TRegData& Other) const {
-        return Sections == Other.Sections && Lines == Other.Lines;
+        return Sections == Other.Sections && Lines == Other.Lines && CrLf == Other.CrLf;
     }
 };
 
@@ -120,7 +123,8 @@ struct TRegData {
 // with a REGEDIT4 or "Windows Registry Editor" line, or holds control characters other than
 // tabs and line ends: such a file is someone else's.
 bool ParseRegText(std::string_view Text, TRegData& Data);
-// The REGEDIT4 text of Data; ParseRegText gives Data back from it.
+// The REGEDIT4 text of Data, every line ended as Data.CrLf says (a kept line that ends in CR
+// keeps its CR LF); ParseRegText gives Data back from it.
 std::string FormatRegText(const TRegData& Data);
 
 // Section names are relative to the program's key: "" is the key itself, "Main\ToolBar" the

@@ -73,7 +73,21 @@ static uint64_t NameHash(std::string_view s) {
         h ^= static_cast<unsigned char>(LowerAscii(c));
         h *= 1099511628211ull;
     }
+    // The table takes the low bits, and those of FNV depend on the low bits alone: names that
+    // differ in their last digits ("RecentFile%d") would crowd into runs. Mixed, they spread.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
     return h;
+}
+
+// A slot holds the low 32 bits of the name's hash over the position + 1, so that probing and
+// growing compare names only when their hashes agree.
+static uint32_t SlotHash(uint64_t Slot) {
+    return static_cast<uint32_t>(Slot >> 32);
+}
+static size_t SlotPosition(uint64_t Slot) {
+    return static_cast<uint32_t>(Slot) - size_t(1);
 }
 
 template <class TNameOf>
@@ -88,17 +102,30 @@ void TRegIndex::Update(size_t Size, const TNameOf& NameOf) const {
         size_t length = 16;
         while (length < 2 * Size)
             length *= 2;
+        // What is indexed moves over by its kept hash, its names not read again; it holds
+        // no name twice.
+        std::vector<uint64_t> old = std::move(Slots);
         Slots.assign(length, 0);
-        Count = 0;
+        const size_t mask = length - 1;
+        for (const uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            size_t at = SlotHash(slot) & mask;
+            while (Slots[at] != 0)
+                at = (at + 1) & mask;
+            Slots[at] = slot;
+        }
     }
     const size_t mask = Slots.size() - 1;
     for (; Count < Size; ++Count) {
         const std::string_view name = NameOf(Count);
-        size_t at = NameHash(name) & mask;
-        while (Slots[at] != 0 && !SameAscii(NameOf(Slots[at] - 1), name))
+        const uint32_t hash = static_cast<uint32_t>(NameHash(name));
+        size_t at = hash & mask;
+        while (Slots[at] != 0 &&
+               !(SlotHash(Slots[at]) == hash && SameAscii(NameOf(SlotPosition(Slots[at])), name)))
             at = (at + 1) & mask;
         if (Slots[at] == 0) // a later one of the same name is never found
-            Slots[at] = static_cast<uint32_t>(Count + 1);
+            Slots[at] = uint64_t(hash) << 32 | static_cast<uint32_t>(Count + 1);
     }
 }
 
@@ -108,9 +135,10 @@ size_t TRegIndex::Find(std::string_view Name, size_t Size, const TNameOf& NameOf
     if (Slots.empty())
         return None;
     const size_t mask = Slots.size() - 1;
-    for (size_t at = NameHash(Name) & mask; Slots[at] != 0; at = (at + 1) & mask)
-        if (SameAscii(NameOf(Slots[at] - 1), Name))
-            return Slots[at] - 1;
+    const uint32_t hash = static_cast<uint32_t>(NameHash(Name));
+    for (size_t at = hash & mask; Slots[at] != 0; at = (at + 1) & mask)
+        if (SlotHash(Slots[at]) == hash && SameAscii(NameOf(SlotPosition(Slots[at])), Name))
+            return SlotPosition(Slots[at]);
     return None;
 }
 
@@ -342,6 +370,8 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
     const std::vector<std::string_view> lines = SplitLines(Text);
     if (lines.empty())
         return false;
+    // A first line cut off by the end of the text says nothing of the line ends.
+    Data.CrLf = lines.size() > 1 && !lines[0].empty() && lines[0].back() == '\r';
     std::string_view first = WithoutCr(lines[0]);
     if (first.substr(0, 3) == "\xEF\xBB\xBF")
         first.remove_prefix(3);
@@ -351,10 +381,14 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
         utf16 = false;
     else if (first.starts_with("Windows Registry Editor"))
         utf16 = true;
-    else
+    else {
+        Data = TRegData{};
         return false;
-    if (HasBinary(Text))
+    }
+    if (HasBinary(Text)) {
+        Data = TRegData{};
         return false;
+    }
 
     // Indexes rather than pointers: adding sections moves them. Lines that belong to no key go
     // after the key they follow (Data.Lines before the first).
@@ -455,7 +489,8 @@ static bool NeedsHexText(std::string_view s) {
     return false;
 }
 
-static void AppendHex(std::string& Out, std::string Line, const std::vector<uint8_t>& Bytes) {
+static void AppendHex(std::string& Out, std::string Line, const std::vector<uint8_t>& Bytes,
+                      std::string_view Nl) {
     static const char digits[] = "0123456789abcdef";
     for (size_t i = 0; i < Bytes.size(); ++i) {
         Line += digits[Bytes[i] >> 4];
@@ -464,16 +499,17 @@ static void AppendHex(std::string& Out, std::string Line, const std::vector<uint
             Line += ',';
             if (Line.size() > 76) { // wrapped as regedit does
                 Out += Line;
-                Out += "\\\n";
+                Out += '\\';
+                Out += Nl;
                 Line = "  ";
             }
         }
     }
     Out += Line;
-    Out += '\n';
+    Out += Nl;
 }
 
-static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
+static void AppendEntry(std::string& Out, const TRegEntry& Entry, std::string_view Nl) {
     std::string line;
     if (Entry.Name.empty())
         line = "@";
@@ -486,7 +522,7 @@ static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
         if (NeedsHexText(v.Text)) {
             std::vector<uint8_t> bytes(v.Text.begin(), v.Text.end());
             bytes.push_back(0);
-            AppendHex(Out, line + "hex(1):", bytes);
+            AppendHex(Out, line + "hex(1):", bytes, Nl);
             return;
         }
         AppendQuoted(line, v.Text);
@@ -497,11 +533,11 @@ static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
     case TRegKind::Binary:
         line += v.HexType == 3 ? std::string("hex:")
                                : FormatStr("hex(%x):", static_cast<unsigned>(v.HexType));
-        AppendHex(Out, line, v.Bytes);
+        AppendHex(Out, line, v.Bytes, Nl);
         return;
     }
     Out += line;
-    Out += '\n';
+    Out += Nl;
 }
 
 // Kept lines go out as they were. One that ends in a backslash would run on into a kept line
@@ -509,12 +545,17 @@ static void AppendEntry(std::string& Out, const TRegEntry& Entry) {
 // two reads as a value either way.
 class TLineWriter {
 public:
-    explicit TLineWriter(std::string& Out) : Out(Out) {}
+    TLineWriter(std::string& Out, std::string_view Nl) : Out(Out), Nl(Nl) {}
     void Kept(std::string_view Line) {
         if (RunsOn)
-            Out += '\n';
+            Out += Nl;
         Out += Line;
-        Out += '\n';
+        // A line that came with CR LF keeps it; one cut off by the end of the file, or with
+        // another end than the file's, gets the file's.
+        if (!Line.empty() && Line.back() == '\r')
+            Out += '\n';
+        else
+            Out += Nl;
         const std::string_view end = Trim(WithoutCr(Line.substr(Line.rfind('\n') + 1)));
         RunsOn = !end.empty() && end.back() == '\\';
     }
@@ -522,35 +563,39 @@ public:
 
 private:
     std::string& Out;
+    std::string_view Nl;
     bool RunsOn = false;
 };
 
 std::string FormatRegText(const TRegData& Data) {
-    std::string out = "REGEDIT4\n";
-    TLineWriter lines(out);
+    const std::string_view nl = Data.CrLf ? "\r\n" : "\n";
+    std::string out = "REGEDIT4";
+    out += nl;
+    TLineWriter lines(out, nl);
     for (const std::string& line : Data.Lines)
         lines.Kept(line);
-    out += '\n';
+    out += nl;
     for (const TRegSection& s : Data.Sections) {
         lines.Written();
         out += '[';
         out += s.Path;
-        out += "]\n";
+        out += ']';
+        out += nl;
         size_t kept = 0;
         for (size_t i = 0; i < s.Values.size(); ++i) {
             for (; kept < s.Lines.size() && s.Lines[kept].Before <= i; ++kept)
                 lines.Kept(s.Lines[kept].Text);
-            AppendEntry(out, s.Values[i]);
+            AppendEntry(out, s.Values[i], nl);
             lines.Written();
         }
         for (; kept < s.Lines.size(); ++kept)
             lines.Kept(s.Lines[kept].Text);
-        out += '\n';
+        out += nl;
         lines.Written();
         if (!s.After.empty()) {
             for (const std::string& line : s.After)
                 lines.Kept(line);
-            out += '\n';
+            out += nl;
         }
     }
     return out;

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "core/CodePage.h"
@@ -666,44 +668,96 @@ void TLumkoForm::showEvent(QShowEvent* event) {
     }
 }
 
+namespace {
+
+// A rectangle in 64 bits: the stored numbers come from a file anyone may edit, and their
+// extremes must not overflow on the way to the screen.
+struct TBounds {
+    int64_t Left, Top, Width, Height;
+    int64_t Right() const { return Left + Width; } // one past, as the bottom
+    int64_t Bottom() const { return Top + Height; }
+};
+
+TBounds BoundsOf(const QRect& r) {
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+// The screen the stored place overlaps most, else the one closest to it.
+const QScreen* NearestScreen(const TBounds& b) {
+    const QScreen* best = nullptr;
+    int64_t bestOverlap = -1;
+    int64_t bestDistance = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const TBounds s = BoundsOf(screen->geometry());
+        const int64_t w = std::min(b.Right(), s.Right()) - std::max(b.Left, s.Left);
+        const int64_t h = std::min(b.Bottom(), s.Bottom()) - std::max(b.Top, s.Top);
+        const int64_t overlap = w > 0 && h > 0 ? w * h : 0;
+        // The larger of the two gaps, which cannot overflow as a square would.
+        const int64_t distance = std::max(std::max(s.Left - b.Right(), b.Left - s.Right()),
+                                          std::max(s.Top - b.Bottom(), b.Top - s.Bottom()));
+        if (!best || overlap > bestOverlap ||
+            (overlap == 0 && bestOverlap == 0 && distance < bestDistance)) {
+            best = screen;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    return best ? best : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 // The stored bounds are the window's inner geometry, both ways: the frame is not known before
 // the window manager has framed the window, and a frame position read back as an inner one
 // (or the other way round) moves the window by the frame on every start.
-static QRect PlaceOnScreen(QRect bounds) {
-    // The title bar sits above the inner top, and some of it must be left to grab.
-    constexpr int TitleRoom = 30;
-    constexpr int GrabRoom = 100;
-    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+// They come onto the available part of the nearest screen with the whole title bar and at
+// least half of the window; a window stored wholly off that screen (one that is gone) comes
+// back centred. Frame holds the frame's widths where the window system has told them already.
+static QRect PlaceOnScreen(int64_t left, int64_t top, int64_t width, int64_t height,
+                           const QMargins& frame) {
+    // The title bar sits above the inner top.
+    const int64_t TitleRoom = std::max(30, frame.top());
+    TBounds b{left, top, width, height};
+    const QScreen* screen = NearestScreen(b);
     if (!screen)
-        screen = QGuiApplication::screenAt(QPoint(bounds.center().x(), bounds.top()));
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return bounds;
-    const QRect avail = screen->availableGeometry();
-    bounds.setWidth(std::min(std::max(bounds.width(), 2 * PaneMinWidth + 20), avail.width()));
-    bounds.setHeight(std::min(std::max(bounds.height(), 200), avail.height() - TitleRoom));
-    // A window stored on a screen that is gone comes back onto this one.
-    if (!avail.intersects(bounds))
-        bounds.moveCenter(avail.center());
-    const int minLeft = avail.left() + std::min(GrabRoom, bounds.width()) - bounds.width();
-    const int maxLeft = avail.right() + 1 - std::min(GrabRoom, bounds.width());
-    const int minTop = avail.top() + TitleRoom;
-    const int maxTop = std::max(minTop, avail.bottom() + 1 - GrabRoom);
-    bounds.moveTo(std::clamp(bounds.left(), minLeft, maxLeft),
-                  std::clamp(bounds.top(), minTop, maxTop));
-    return bounds;
+        return QRect(QPoint(10, 10), QSize(592, 400));
+    TBounds avail = BoundsOf(screen->availableGeometry());
+    // The frame's sides count as the title bar's ends.
+    avail.Left += frame.left();
+    avail.Width -= frame.left() + frame.right();
+    b.Width = std::min<int64_t>(std::max<int64_t>(b.Width, 2 * PaneMinWidth + 20), avail.Width);
+    b.Height = std::min<int64_t>(std::max<int64_t>(b.Height, 200), avail.Height - TitleRoom);
+    const bool off = b.Right() <= avail.Left || b.Left >= avail.Right() ||
+                     b.Bottom() <= avail.Top || b.Top >= avail.Bottom();
+    if (off) {
+        b.Left = avail.Left + (avail.Width - b.Width) / 2;
+        b.Top = avail.Top + (avail.Height - b.Height) / 2;
+    }
+    const int64_t maxLeft = std::max(avail.Left, avail.Right() - b.Width);
+    const int64_t minTop = avail.Top + TitleRoom;
+    const int64_t maxTop = std::max(minTop, avail.Bottom() - (b.Height + 1) / 2);
+    b.Left = std::clamp(b.Left, avail.Left, maxLeft);
+    b.Top = std::clamp(b.Top, minTop, maxTop);
+    return QRect(static_cast<int>(b.Left), static_cast<int>(b.Top), static_cast<int>(b.Width),
+                 static_cast<int>(b.Height));
 }
 
 void TLumkoForm::FormShow() {
     if (RegFile) {
-        QRect bounds(RegFile->ReadWindowLeft(), RegFile->ReadWindowTop(),
-                     RegFile->ReadWindowWidth(), RegFile->ReadWindowHeight());
+        int64_t width = RegFile->ReadWindowWidth();
+        int64_t height = RegFile->ReadWindowHeight();
         // The stored default is too small for the two panes and the first row of toolbars; a
         // first start gets more room.
-        if (!RegFile->ValueExists("Main", "WindowWidth"))
-            bounds.setSize(QSize(FirstStartWidth, 560));
-        setGeometry(PlaceOnScreen(bounds));
+        if (!RegFile->ValueExists("Main", "WindowWidth")) {
+            width = FirstStartWidth;
+            height = 560;
+        }
+        const QRect inner = geometry();
+        const QRect outer = frameGeometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        setGeometry(PlaceOnScreen(RegFile->ReadWindowLeft(), RegFile->ReadWindowTop(), width,
+                                  height, frame));
         if (RegFile->ReadWindowState() == 2)
             setWindowState(windowState() | Qt::WindowMaximized);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -251,27 +252,48 @@ TEST_F(TRegFileTest, LetterCaseIsIgnoredBeyondAscii) {
 TEST_F(TRegFileTest, CapacityComesFromTheStoreAtEachAddition) {
     struct TCase {
         const char* Max; // "MaxRecentCount" as stored by hand
+        TStrings Shown;  // the list as read, before the addition
         TStrings Expected;
         bool SectionLeft;
     };
     const std::vector<TCase> cases = {
-        {"dword:00000000", {}, false},
-        {"dword:ffffffff", {}, false},
-        {"dword:00000002", {"/new.nib", "/1.nib"}, true},
-        {"\"3\"", {"/new.nib", "/1.nib", "/2.nib"}, true},
-        {"\"junk\"", {"/new.nib", "/1.nib", "/2.nib", "/3.nib"}, true},
+        {"dword:00000000", {}, {}, false},
+        {"dword:ffffffff", {}, {}, false},
+        {"dword:00000002", {"/1.nib", "/2.nib"}, {"/new.nib", "/1.nib"}, true},
+        {"\"3\"", {"/1.nib", "/2.nib", "/3.nib"}, {"/new.nib", "/1.nib", "/2.nib"}, true},
+        {"\"junk\"", {"/1.nib", "/2.nib", "/3.nib", "/4.nib"},
+         {"/new.nib", "/1.nib", "/2.nib", "/3.nib"}, true},
     };
+    const TStrings stored = {"/1.nib", "/2.nib", "/3.nib", "/4.nib"};
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Max);
         WriteFile(Main + "\"MaxRecentCount\"=" + c.Max + "\n" + Recent +
                   "\"RecentFile0\"=\"/1.nib\"\n\"RecentFile1\"=\"/2.nib\"\n"
                   "\"RecentFile2\"=\"/3.nib\"\n\"RecentFile3\"=\"/4.nib\"\n");
-        // Lowered capacity alone cuts nothing, nor does a name already listed.
-        Reg->AddRecentFile("/2.NIB");
-        EXPECT_EQ(Reg->ReadRecentList().size(), 4u) << c.Max;
+        // The list reads up to the capacity; a name listed there changes nothing.
+        EXPECT_EQ(Reg->ReadRecentList(), c.Shown);
+        if (!c.Shown.empty()) {
+            const std::string before = ReadText(FileName);
+            Reg->AddRecentFile("/1.NIB");
+            EXPECT_EQ(ReadText(FileName), before);
+        }
+        // A lowered capacity alone cuts nothing from the file, whatever else is written.
+        Reg->WriteWindowLeft(7);
+        TStrings all;
+        Reg->ReadSectionValues("Recent", all);
+        EXPECT_EQ(all, stored);
         Reg->AddRecentFile("/new.nib");
-        EXPECT_EQ(Reg->ReadRecentList(), c.Expected) << c.Max;
-        EXPECT_EQ(Reg->SectionExists("Recent"), c.SectionLeft) << c.Max;
+        EXPECT_EQ(Reg->ReadRecentList(), c.Expected);
+        EXPECT_EQ(Reg->SectionExists("Recent"), c.SectionLeft);
     }
+    // A name the file holds past the capacity is not in the list: it comes in as new.
+    WriteFile(Main + "\"MaxRecentCount\"=dword:00000002\n" + Recent +
+              "\"RecentFile0\"=\"/1.nib\"\n\"RecentFile1\"=\"/2.nib\"\n"
+              "\"RecentFile2\"=\"/3.nib\"\n");
+    Reg->AddRecentFile("/3.NIB");
+    TStrings all;
+    Reg->ReadSectionValues("Recent", all);
+    EXPECT_EQ(all, (TStrings{"/3.NIB", "/1.nib"}));
 }
 
 TEST_F(TRegFileTest, FavoritesUseTheirOwnSectionAndCapacity) {
@@ -282,6 +304,14 @@ TEST_F(TRegFileTest, FavoritesUseTheirOwnSectionAndCapacity) {
     EXPECT_EQ(Reg->ReadString("FavoriteList", "FavoriteFile0", ""), "/b.nib");
     EXPECT_TRUE(Reg->ReadRecentList().empty());
     EXPECT_EQ(Reg->ReadMaxFavoriteCount(), 1);
+
+    // Read up to their own capacity, the recent one's aside.
+    const TStrings three = {"/x.nib", "/y.nib", "/z.nib"};
+    Reg->WriteFavoriteList(&three);
+    Reg->WriteRecentList(&three);
+    Reg->WriteInteger("Main", "MaxFavoriteCount", 2);
+    EXPECT_EQ(Reg->ReadFavoriteList(), (TStrings{"/x.nib", "/y.nib"}));
+    EXPECT_EQ(Reg->ReadRecentList(), three);
 }
 
 TEST_F(TRegFileTest, ToolBarsDataIsTheFixedLayout) {
@@ -402,6 +432,64 @@ TEST_F(TRegFileTest, LinesItCannotReadSurviveItsWrites) {
                   "\"RecentFile0\"=\"/c.nib\"\n" + recentBad + "\"RecentFile1\"=\"/a.nib\"\n" +
                   "\"RecentFile2\"=\"/b.nib\"\n\n[HKEY_CURRENT_USER\\Software\\Lumko]\n\n");
     EXPECT_EQ(Reopen().ReadRecentList(), (TStrings{"/c.nib", "/a.nib", "/b.nib"}));
+}
+
+// Every line the program writes, rewrites or keeps ends as the file's lines do: LF alone or
+// CR LF throughout; a new file gets LF.
+TEST_F(TRegFileTest, WritesKeepTheFilesLineEnds) {
+    const auto lineEnds = [](const std::string& Text) {
+        size_t lf = 0, crlf = 0, cr = 0;
+        for (size_t i = 0; i < Text.size(); ++i) {
+            if (Text[i] == '\n')
+                ++(i > 0 && Text[i - 1] == '\r' ? crlf : lf);
+            else if (Text[i] == '\r' && (i + 1 == Text.size() || Text[i + 1] != '\n'))
+                ++cr;
+        }
+        return std::array<size_t, 3>{lf, crlf, cr};
+    };
+    const auto write = [&](TLmkRegFile& reg) {
+        reg.WriteWindowLeft(50);             // rewritten in place
+        reg.WriteString("Main", "New", "v"); // a new value in a key of the file
+        reg.AddRecentFile("/c.nib");         // a list written whole
+        TToolBarsRegData bars = DefaultToolBarsData();
+        bars[0].Width = 1;
+        reg.WriteToolBarsData(bars);               // a binary value over several lines
+        reg.WriteBool("Print", "PrintInfo", true); // a new key
+    };
+    for (const bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        const std::string nl = crlf ? "\r\n" : "\n";
+        std::string text = "REGEDIT4" + nl + "; by hand" + nl + nl +
+                           "[HKEY_CURRENT_USER\\Software\\Lumko\\Main]" + nl +
+                           "\"WindowLeft\"=dword:00000001" + nl + "junk that is kept" + nl +
+                           "\"Cut\"=hex:01,\\" + nl + "  0g" + nl +
+                           "\"WindowTop\"=dword:00000002" + nl + nl +
+                           "[HKEY_CURRENT_USER\\Software\\Lumko\\Recent]" + nl +
+                           "\"RecentFile0\"=\"/a.nib\"" + nl + "; the last line, no end";
+        WriteText(FileName, text);
+        TLmkRegFile reg(FileName);
+        write(reg);
+        const std::string written = ReadText(FileName);
+        const std::array<size_t, 3> ends = lineEnds(written);
+        EXPECT_EQ(ends[crlf ? 0 : 1], 0u) << written;
+        EXPECT_EQ(ends[2], 0u) << written;
+        EXPECT_GT(ends[crlf ? 1 : 0], 15u) << written;
+        for (const char* kept :
+             {"; by hand", "junk that is kept", "  0g", "; the last line, no end"})
+            EXPECT_NE(written.find(kept + nl), std::string::npos) << kept;
+        TLmkRegFile again(FileName);
+        EXPECT_EQ(again.ReadWindowLeft(), 50);
+        EXPECT_EQ(again.ReadWindowTop(), 2);
+        EXPECT_EQ(again.ReadRecentList(), (TStrings{"/c.nib", "/a.nib"}));
+        EXPECT_EQ(again.ReadToolBarsData()[0].Width, 1);
+        EXPECT_TRUE(again.ReadPrintInfo());
+    }
+    fs::remove(FileName);
+    TLmkRegFile fresh(FileName);
+    write(fresh);
+    const std::array<size_t, 3> ends = lineEnds(ReadText(FileName));
+    EXPECT_EQ(ends[1] + ends[2], 0u);
+    EXPECT_GT(ends[0], 10u);
 }
 
 TEST_F(TRegFileTest, ALongListIsReadAndWrittenWhole) {

@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -584,34 +586,53 @@ TEST_F(TLumkoFormTest, ACommandConfirmsTheNameBeingTyped) {
 }
 
 TEST_F(TLumkoFormTest, WindowPlacementIsStoredAsItIsRestoredAndKeptOnTheScreen) {
-    // (Past the left edge is left out: the offscreen platform itself moves such a window.)
+    // The whole title bar (30 pixels above the inner top) and at least half of the window
+    // come onto the screen; a window wholly off it comes back centred.
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size(500, 400);
     QRect centered(QPoint(), size);
     centered.moveCenter(avail.center());
+    const int lastTop = avail.bottom() + 1 - size.height() / 2;
+    const int32_t maxInt = std::numeric_limits<int32_t>::max();
+    const int32_t minInt = std::numeric_limits<int32_t>::min();
+    // The frame's sides, as far as the platform tells them, belong to the title bar.
+    const int frameLeft = Form->geometry().left() - Form->frameGeometry().left();
+    const int frameRight = Form->frameGeometry().right() - Form->geometry().right();
+    const int lastLeft = avail.right() + 1 - frameRight - size.width();
+    // The largest window that fits, centred, with its title bar on the screen.
+    const QRect filling(avail.left() + frameLeft, avail.top() + 30,
+                        avail.width() - frameLeft - frameRight, avail.height() - 30);
     const struct {
         const char* Case;
-        QRect Stored;
+        int32_t Left, Top; // stored; QRect would overflow on the extremes
+        QSize Size;
         QRect Restored;
     } cases[] = {
-        {"on the screen", {avail.topLeft() + QPoint(40, 60), size},
+        {"on the screen", avail.left() + 40, avail.top() + 60, size,
          {avail.topLeft() + QPoint(40, 60), size}},
-        // The title bar, above the inner top, would be out of reach.
-        {"title bar above the screen", {avail.topLeft() + QPoint(40, -300), size},
+        {"title bar above the screen", avail.left() + 40, avail.top() - 300, size,
          {avail.topLeft() + QPoint(40, 30), size}},
-        {"top at the screen's edge", {avail.topLeft() + QPoint(40, 0), size},
+        {"top at the screen's edge", avail.left() + 40, avail.top(), size,
          {avail.topLeft() + QPoint(40, 30), size}},
-        {"on a screen that is gone", {avail.topLeft() - QPoint(5000, 5000), size}, centered},
-        {"mostly past the right and the bottom", {avail.bottomRight() - QPoint(10, 10), size},
-         {avail.bottomRight() + QPoint(1, 1) - QPoint(100, 100), size}},
+        {"past the left edge", avail.left() - 450, avail.top() + 60, size,
+         {avail.topLeft() + QPoint(frameLeft, 60), size}},
+        {"on a screen that is gone", avail.left() - 5000, avail.top() - 5000, size, centered},
+        {"mostly past the right and the bottom", avail.right() - 10, avail.bottom() - 10, size,
+         {QPoint(lastLeft, lastTop), size}},
+        {"far right", avail.right() + 100000, avail.top() + 60, size, centered},
+        {"far below", avail.left() + 40, avail.bottom() + 100000, size, centered},
+        {"far up and left", minInt, minInt, size, centered},
+        {"INT_MIN left and INT_MAX top", minInt, maxInt, size, centered},
+        {"INT_MAX left and INT_MIN top", maxInt, minInt, size, centered},
+        {"larger than any screen, far off", maxInt, maxInt, QSize(maxInt, maxInt), filling},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
         Form.reset();
-        RegFile->WriteWindowLeft(c.Stored.left());
-        RegFile->WriteWindowTop(c.Stored.top());
-        RegFile->WriteWindowWidth(c.Stored.width());
-        RegFile->WriteWindowHeight(c.Stored.height());
+        RegFile->WriteWindowLeft(c.Left);
+        RegFile->WriteWindowTop(c.Top);
+        RegFile->WriteWindowWidth(c.Size.width());
+        RegFile->WriteWindowHeight(c.Size.height());
         // Several starts: what one stores, the next restores, and nothing creeps.
         for (int start = 0; start < 3; ++start) {
             Form = std::make_unique<TLumkoForm>();

@@ -125,4 +125,54 @@ TEST_F(TRecentFilesTest, AnotherWindowsAdditionShowsWhenTheMenuOpens) {
     EXPECT_EQ(Recent()->actions()[0]->text(), "1 " + Path("theirs.nib"));
 }
 
+// Both menus show the lists up to their capacities, however long the stored lists are; the
+// file keeps what lies past them until the next new name cuts that list.
+TEST_F(TRecentFilesTest, LongStoredListsShowUpToTheirCapacity) {
+    const struct {
+        const char* Section;
+        const char* Prefix;
+    } lists[] = {{"Recent", "RecentFile"}, {"FavoriteList", "FavoriteFile"}};
+    std::vector<std::string> stored;
+    for (int i = 0; i < 2000; ++i)
+        stored.push_back(StdPath(("n" + std::to_string(i) + ".nib").c_str()));
+    for (const auto& l : lists)
+        RegFile->WriteList(l.Section, l.Prefix, &stored);
+    RegFile->WriteInteger("Main", "MaxRecentCount", 3); // the favorites keep the default 4
+    Restart();
+    const auto shown = [](QMenu* menu, const QString& prefix) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (a->objectName().startsWith(prefix))
+                out << a->text();
+        return out;
+    };
+    const auto firstOf = [&](int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out << QString::number(i + 1) + u' ' + QString::fromStdString(stored[size_t(i)]);
+        return out;
+    };
+    EXPECT_EQ(shown(Recent(), QStringLiteral("RecentMenuItem")), firstOf(3));
+    EXPECT_EQ(shown(DropDown(), QStringLiteral("OpenMenuItem")), firstOf(3));
+    EXPECT_EQ(shown(Form->Menu(QStringLiteral("FavoriteMenu")), QStringLiteral("FavoriteMenuItem")),
+              firstOf(4));
+
+    // Storing the placement at close, and anything else, keeps every stored entry.
+    Restart();
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.Section);
+        std::vector<std::string> all;
+        RegFile->ReadSectionValues(l.Section, all);
+        EXPECT_EQ(all, stored);
+    }
+    // A new name cuts its own list to the capacity, and only that one.
+    SaveAs("new.nib");
+    std::vector<std::string> recent = {StdPath("new.nib"), stored[0], stored[1]};
+    std::vector<std::string> all;
+    RegFile->ReadSectionValues("Recent", all);
+    EXPECT_EQ(all, recent);
+    RegFile->ReadSectionValues("FavoriteList", all);
+    EXPECT_EQ(all, stored);
+}
+
 } // namespace
