@@ -175,7 +175,11 @@ private:
                     tl->setTextOption(words);
                     line.setLineWidth(width);
                 } else if (runs[at].first > start) {
-                    line.setNumColumns(runs[at].first - start);
+                    // The long word starts inside the line: Qt's own breaking ends the line
+                    // before it, reading the word once (setNumColumns() would take a blank
+                    // and one letter more after a tab).
+                    tl->setTextOption(words);
+                    line.setLineWidth(width);
                 }
             }
             line.setPosition(QPointF(margin, height));

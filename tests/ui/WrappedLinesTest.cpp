@@ -159,16 +159,22 @@ TEST_F(TWrappedLinesTest, LongBlocksWrapWhereQtWouldBreakThem) {
     };
     OpenSample("");
     WrapOn();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Tree().Root(1)->Data()->Content = c.Text.toStdString();
-        Show(0);
-        Show(1);
-        ASSERT_EQ(EditorText(), c.Text);
-        const std::vector<int> starts = LineStarts();
-        EXPECT_GT(starts.size(), 10u);
-        EXPECT_EQ(starts, QtLineStarts(*Form->RE->document(), c.Text,
-                                       Form->RE->viewport()->width()));
+    // Where a line ends next to a tab or a blank depends on the width: try several.
+    const int firstWidth = Form->width();
+    for (const int windowWidth : {firstWidth, firstWidth + 37, firstWidth + 150, firstWidth + 333}) {
+        Form->resize(windowWidth, Form->height());
+        QApplication::processEvents();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(windowWidth));
+            Tree().Root(1)->Data()->Content = c.Text.toStdString();
+            Show(0);
+            Show(1);
+            ASSERT_EQ(EditorText(), c.Text);
+            const std::vector<int> starts = LineStarts();
+            EXPECT_GT(starts.size(), 10u);
+            EXPECT_EQ(starts, QtLineStarts(*Form->RE->document(), c.Text,
+                                           Form->RE->viewport()->width()));
+        }
     }
 }
 
