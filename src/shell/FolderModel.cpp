@@ -10,7 +10,10 @@
 #include "shell/Actions.h"
 #include "shell/LocaleFormats.h"
 
-TFolderModel::TFolderModel(QObject* parent) : QAbstractListModel(parent) {
+TFolderModel::TFolderModel(QObject* parent)
+    : QAbstractListModel(parent), FCollator(CollationLocale(QLocale())) {
+    FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    FCollator.setNumericMode(true);
     const QFileIconProvider icons;
     FFolderIcon = icons.icon(QAbstractFileIconProvider::Folder);
     FFileIcon = icons.icon(QAbstractFileIconProvider::File);
@@ -25,17 +28,14 @@ std::vector<TFolderModel::TEntry> TFolderModel::Read(const QByteArray& folder) c
         QString shown = QFile::decodeName(name);
         entries.push_back({std::move(name), std::move(shown), e.Folder});
     }
-    QCollator collator(CollationLocale(QLocale()));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    // One key per name rather than two collations per comparison; the same order as Less.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(entries.size());
     for (const TEntry& e : entries)
-        keys.push_back(collator.sortKey(e.Shown));
+        keys.push_back(FCollator.sortKey(e.Shown));
     std::vector<size_t> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    // Names that show the same (replacement characters) still keep one order: their bytes'.
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (entries[a].Folder != entries[b].Folder)
             return entries[a].Folder;
@@ -50,6 +50,14 @@ std::vector<TFolderModel::TEntry> TFolderModel::Read(const QByteArray& folder) c
     return sorted;
 }
 
+bool TFolderModel::Less(const TEntry& a, const TEntry& b) const {
+    if (a.Folder != b.Folder)
+        return a.Folder;
+    if (const int c = FCollator.compare(a.Shown, b.Shown))
+        return c < 0;
+    return a.Name < b.Name;
+}
+
 void TFolderModel::Show(const QByteArray& folder, std::vector<TEntry> entries) {
     beginResetModel();
     FFolder = folder;
@@ -62,7 +70,6 @@ void TFolderModel::Show(const QByteArray& folder, std::vector<TEntry> entries) {
     const QString watched = QFile::decodeName(folder);
     if (QFile::encodeName(watched) == folder)
         FWatcher.addPath(watched);
-    emit listed();
 }
 
 void TFolderModel::SetFolder(const QByteArray& folder) {
@@ -70,8 +77,52 @@ void TFolderModel::SetFolder(const QByteArray& folder) {
 }
 
 void TFolderModel::Refresh() {
-    if (!FFolder.isEmpty())
-        Show(FFolder, Read(FFolder));
+    if (FFolder.isEmpty())
+        return;
+    std::vector<TEntry> fresh = Read(FFolder);
+    // Both lists are in the same order: one walk finds what went and what came.
+    size_t i = 0, j = 0;
+    while (i < FEntries.size() || j < fresh.size()) {
+        const int row = static_cast<int>(i);
+        if (i < FEntries.size() && j < fresh.size() && FEntries[i].Name == fresh[j].Name) {
+            if (FEntries[i].Folder != fresh[j].Folder) {
+                FEntries[i].Folder = fresh[j].Folder;
+                emit dataChanged(index(row), index(row));
+            }
+            ++i;
+            ++j;
+        } else if (j == fresh.size() || (i < FEntries.size() && Less(FEntries[i], fresh[j]))) {
+            beginRemoveRows({}, row, row);
+            FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(i));
+            endRemoveRows();
+        } else {
+            beginInsertRows({}, row, row);
+            FEntries.insert(FEntries.begin() + static_cast<std::ptrdiff_t>(i), std::move(fresh[j]));
+            endInsertRows();
+            ++i;
+            ++j;
+        }
+    }
+}
+
+void TFolderModel::Resort(const QByteArray& name) {
+    const QModelIndex at = IndexOf(name);
+    if (!at.isValid())
+        return;
+    const size_t from = static_cast<size_t>(at.row());
+    // Where it goes among the others.
+    size_t to = 0;
+    for (size_t k = 0; k < FEntries.size(); ++k)
+        if (k != from && Less(FEntries[k], FEntries[from]))
+            ++to;
+    if (to == from)
+        return;
+    const int dest = static_cast<int>(to > from ? to + 1 : to);
+    beginMoveRows({}, at.row(), at.row(), {}, dest);
+    TEntry moved = std::move(FEntries[from]);
+    FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(from));
+    FEntries.insert(FEntries.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+    endMoveRows();
 }
 
 QByteArray TFolderModel::PathOfName(const QByteArray& name) const {
@@ -146,7 +197,6 @@ bool TFolderModel::setData(const QModelIndex& index, const QVariant& value, int 
     changed.Shown = QFile::decodeName(newName);
     emit dataChanged(index, index);
     // Sorted into its place once the view is done with its editor.
-    QMetaObject::invokeMethod(this, [this] { Dispatch([this] { Refresh(); }); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, newName] { Resort(newName); }, Qt::QueuedConnection);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QCollator>
 #include <QFileSystemWatcher>
 #include <QIcon>
 #include <vector>
@@ -19,7 +20,8 @@ public:
     // Reads folder (a path in the file system's bytes) and shows it; on ELumkoError the list
     // stays as it was.
     void SetFolder(const QByteArray& folder);
-    // Reads the shown folder again.
+    // Reads the shown folder again. Rows that stay keep their indexes (an open editor stays
+    // open); those gone are removed, new ones inserted.
     void Refresh();
     QByteArray Folder() const { return FFolder; }
 
@@ -38,17 +40,18 @@ public:
     // shown through the dispatch point, and false is returned.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-signals:
-    // After SetFolder or Refresh put a new list in place.
-    void listed();
-
 private:
     struct TEntry {
         QByteArray Name;
         QString Shown;
         bool Folder = false;
     };
+    // The list's order: folders first, then names by the collation, and names that show the
+    // same (replacement characters) by their bytes.
+    bool Less(const TEntry& a, const TEntry& b) const;
     std::vector<TEntry> Read(const QByteArray& folder) const;
+    // Moves a renamed row to its place.
+    void Resort(const QByteArray& name);
     void Show(const QByteArray& folder, std::vector<TEntry> entries);
     QByteArray PathOfName(const QByteArray& name) const;
     bool Valid(const QModelIndex& index) const {
@@ -58,6 +61,7 @@ private:
 
     QByteArray FFolder;
     std::vector<TEntry> FEntries;
+    QCollator FCollator;
     QFileSystemWatcher FWatcher;
     QIcon FFolderIcon, FFileIcon;
 };

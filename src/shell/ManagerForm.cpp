@@ -5,11 +5,53 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/Errors.h"
 #include "shell/Actions.h"
 #include "shell/FolderModel.h"
+
+namespace {
+
+// Qt's view leaves its editing state when rows go, even when the name being edited is not
+// among them; the editor stays, but Enter would then also open the entry. The state comes back
+// while that editor lives.
+class TShellListView : public QListView {
+public:
+    using QListView::QListView;
+
+    void setModel(QAbstractItemModel* model) override {
+        QListView::setModel(model);
+        // After the view's own handling, which ends the editing state.
+        if (model)
+            connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+                if (std::exchange(FKeepEditing, false) && FEditIndex.isValid() &&
+                    indexWidget(FEditIndex))
+                    setState(EditingState);
+            });
+    }
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool opened = QListView::edit(index, trigger, event);
+        if (opened)
+            FEditIndex = index;
+        return opened;
+    }
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override {
+        FKeepEditing = state() == EditingState && FEditIndex.isValid() &&
+                       (FEditIndex.row() < start || FEditIndex.row() > end);
+        QListView::rowsAboutToBeRemoved(parent, start, end);
+    }
+
+private:
+    QPersistentModelIndex FEditIndex;
+    bool FKeepEditing = false;
+};
+
+} // namespace
 
 TManagerForm::TManagerForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("ManagerForm"));
@@ -20,16 +62,8 @@ TManagerForm::TManagerForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     // Hidden and system entries too, renamed in place.
     Model = new TFolderModel(this);
     Model->setObjectName(QStringLiteral("ManagerModel"));
-    connect(Model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        FKeptFolder = Model->Folder();
-        FKeptName = Model->NameOf(ShellListView->currentIndex());
-    });
-    connect(Model, &TFolderModel::listed, this, [this] {
-        if (Model->Folder() == FKeptFolder && !FKeptName.isEmpty())
-            ShellListView->setCurrentIndex(Model->IndexOf(FKeptName));
-    });
 
-    ShellListView = new QListView(this);
+    ShellListView = new TShellListView(this);
     ShellListView->setObjectName(QStringLiteral("ShellListView"));
     ShellListView->setModel(Model);
     ShellListView->setViewMode(QListView::ListMode);

@@ -36,10 +36,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // The entry that was current when the list was read again, to be current again after.
-    QByteArray FKeptFolder, FKeptName;
 };
 
 // The file URL of a path in the file system's bytes, each byte kept (percent-encoded where

@@ -345,3 +345,53 @@ TEST_F(TViewCommandsTest, MiniManagerKeepsFilesWhoseNamesShowAlikeApart) {
     EXPECT_EQ(model->index(3, 0, view->rootIndex()).data().toString(), QStringLiteral("c.nib"));
     EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("c.nib"));
 }
+
+TEST_F(TViewCommandsTest, MiniManagerFollowsItsFolderWithoutClosingANameBeingEdited) {
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("live")));
+    for (const char* name : {"b.txt", "d.txt", "f.txt"})
+        WriteFile((std::string("live/") + name).c_str(), name);
+    Form->Action("ViewManager")->trigger();
+    Idle();
+    TManagerForm* m = Manager();
+    ASSERT_NE(m, nullptr);
+    QAbstractItemModelTester tester(m->Model,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m->ShowFolder(Path("live"));
+    QList<QUrl> opened;
+    m->OpenUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    auto shown = [m] {
+        QStringList out;
+        for (int r = 0; r < m->Model->rowCount(); ++r)
+            out << m->Model->index(r, 0).data().toString();
+        return out.join(u' ');
+    };
+    m->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    m->ShellListView->setFocus();
+    m->ShellListView->setCurrentIndex(m->Model->IndexOf("d.txt"));
+    QTest::keyClick(m->ShellListView, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    editor->insert(QStringLiteral("z.txt"));
+
+    // Another program adds and removes files meanwhile.
+    WriteFile("live/a.txt", "a");
+    WriteFile("live/e.txt", "e");
+    ASSERT_TRUE(QFile::remove(Path("live/b.txt")));
+    m->Model->Refresh();
+    EXPECT_EQ(shown(), "a.txt d.txt e.txt f.txt");
+    ASSERT_EQ(QApplication::focusWidget(), editor) << "the name being edited stays open";
+    EXPECT_EQ(editor->text(), "z.txt");
+    // Enter confirms the name and opens nothing.
+    QTest::keyClick(editor, Qt::Key_Return);
+    Idle();
+    EXPECT_TRUE(QFile::exists(Path("live/z.txt")));
+    EXPECT_FALSE(QFile::exists(Path("live/d.txt")));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(shown(), "a.txt e.txt f.txt z.txt");
+    EXPECT_EQ(m->ShellListView->currentIndex().data().toString(), "z.txt");
+}
