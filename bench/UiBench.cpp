@@ -1,7 +1,8 @@
 // The window's own costs, each against a baseline measured in the same run: start-up to the
 // first shown section against a bare Qt main window built the same way, opening a 100,000
 // section notebook until its first section shows against the core's load of the same file,
-// switching between two sections of 5 MB text against the core load of their file, moving a
+// switching between two kept sections of 5 MB text against the core's switch between them
+// (and, for scale, the load of their file), moving a
 // 10,000-section subtree with Move down against the core's own move, the memory of a notebook
 // of a million sections open in the window against the core's, and one keystroke in the
 // find-section box on 100,000 sections against a bare walk that upper-cases and matches every
