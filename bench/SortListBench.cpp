@@ -186,10 +186,10 @@ BENCHMARK(SortLevel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumko-sortbench";
-    std::filesystem::create_directories(dir);
-    setenv("LUMKO_SETTINGS", (dir / "bench.reg").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    // A folder of this run's own, so that runs side by side do not share (or remove) it.
+    const TBenchDir dir("lumko-sortbench");
+    setenv("LUMKO_SETTINGS", (dir.Path / "bench.reg").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.Path.c_str(), 1);
     QApplication app(argc, argv);
     // A collation with letters and case, as a user's would be, on every machine.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -198,6 +198,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     FreeRegFile();
-    std::filesystem::remove_all(dir);
     return 0;
 }

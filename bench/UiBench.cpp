@@ -1,7 +1,8 @@
 // The window's own costs, each against a baseline measured in the same run: start-up to the
 // first shown section against a bare Qt main window built the same way, opening a 100,000
 // section notebook until its first section shows against the core's load of the same file,
-// switching between two sections of 5 MB text against the core load of their file, moving a
+// switching between two kept sections of 5 MB text against the core's switch between them
+// (and, for scale, the load of their file), moving a
 // 10,000-section subtree with Move down against the core's own move, the memory of a notebook
 // of a million sections open in the window against the core's, and one keystroke in the
 // find-section box on 100,000 sections against a bare walk that upper-cases and matches every
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchUtil.h"
+#include "CoreSwitch.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -318,12 +320,22 @@ double SwitchBackAndForth(benchmark::State& state, const std::string& path) {
     return total;
 }
 
+// Against the core's own switch between the same two sections, as often as the window's;
+// the load of the whole file, as often again, is there for scale.
 void SwitchLarge(benchmark::State& state) {
     const std::string path = MakeNotebook("two-5mb.nib", 2, 5u << 20);
-    const double core = CoreLoad(path);
     const double total = SwitchBackAndForth(state, path);
-    state.counters["core_load_s"] = core;
-    state.counters["x_core"] = total / static_cast<double>(state.iterations()) / core;
+    const int runs = static_cast<int>(state.iterations());
+    const double window = total / runs;
+    const double core = CoreSwitchMean(path, runs);
+    double load = 0;
+    for (int i = 0; i < runs; ++i)
+        load += CoreLoad(path);
+    load /= runs;
+    state.counters["core_switch_us"] = core * 1e6;
+    state.counters["x_core"] = window / core;
+    state.counters["core_load_s"] = load;
+    state.counters["x_load"] = window / load;
 }
 
 // A first section "Big" holding 100 children of 99 children each (10,000 sections with

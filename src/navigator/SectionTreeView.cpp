@@ -84,12 +84,22 @@ bool TSectionTreeView::IsEditing() const {
     return state() == QAbstractItemView::EditingState;
 }
 
+bool TSectionTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool opened = QTreeView::edit(index, trigger, event);
+    if (opened)
+        FEditIndex = index;
+    return opened;
+}
+
+QLineEdit* TSectionTreeView::OpenEditor() const {
+    if (!IsEditing() || !FEditIndex.isValid())
+        return nullptr;
+    return qobject_cast<QLineEdit*>(indexWidget(FEditIndex));
+}
+
 void TSectionTreeView::CommitEdit() {
-    if (!IsEditing())
-        return;
-    // While it is open the editor holds the focus: losing it would have closed it.
-    QWidget* editor = QApplication::focusWidget();
-    if (!editor || !viewport()->isAncestorOf(editor))
+    QLineEdit* editor = OpenEditor();
+    if (!editor)
         return;
     // A refused name the user has not mended yet was reported already: offering it again would
     // only repeat the message.
@@ -105,10 +115,7 @@ void TSectionTreeView::EditWithText(TTreeNode* node, const QString& text) {
     if (!FModel || !node)
         return;
     FModel->Tree().BeginEdit(node);
-    if (!IsEditing())
-        return;
-    if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        line && viewport()->isAncestorOf(line)) {
+    if (QLineEdit* line = OpenEditor(); line && FEditIndex == FModel->IndexFromNode(node)) {
         line->setText(text);
         line->selectAll();
         FReopened = line;

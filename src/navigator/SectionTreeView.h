@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
@@ -57,6 +58,8 @@ signals:
     void deleteKeyPressed();
 
 protected:
+    using QTreeView::edit;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
@@ -72,6 +75,9 @@ protected:
                  const QModelIndex& index) const override;
 
 private:
+    // The open name editor, found by its row: the focus is no guide, since a window manager
+    // may give it back to the editor only later (after an error box, say).
+    QLineEdit* OpenEditor() const;
     void Run(const std::function<void()>& f);
     void SelectNode(TTreeNode* node);
     // Makes the view show the core's selection.
@@ -94,6 +100,8 @@ private:
     // Set while the view follows the core, so that its own signals are not sent back.
     bool FSyncingCurrent = false;
     bool FSyncingExpanded = false;
+    // The row whose name editor was opened last.
+    QPersistentModelIndex FEditIndex;
     // The text EditWithText put into the open editor; null once it is closed.
     QPointer<QLineEdit> FReopened;
     QString FReopenedText;

@@ -11,6 +11,7 @@
 #include "core/Notebook.h"
 #include "shell/Actions.h"
 #include "shell/ColorButton.h"
+#include "shell/LocaleFormats.h"
 
 // A framed group of radio buttons whose ids are their positions.
 static QButtonGroup* AddRadioGroup(QWidget* owner, QBoxLayout* into, const QString& title,
@@ -31,7 +32,7 @@ static QButtonGroup* AddRadioGroup(QWidget* owner, QBoxLayout* into, const QStri
 }
 
 TSortForm::TSortForm(TNotebook& notebook, QWidget* parent, const QLocale& locale)
-    : QDialog(parent), FNotebook(notebook), FCollator(locale) {
+    : QDialog(parent), FNotebook(notebook), FCollator(CollationLocale(locale)) {
     setObjectName(QStringLiteral("SortForm"));
     setWindowTitle(QStringLiteral("Sorting"));
     FCollator.setCaseSensitivity(Qt::CaseSensitive);

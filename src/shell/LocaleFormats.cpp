@@ -151,3 +151,9 @@ TFormatSettings FormatSettingsFromLocale(const QLocale& locale) {
     }
     return fs;
 }
+
+QLocale CollationLocale(const QLocale& locale) {
+    if (locale.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::AnyTerritory);
+    return locale;
+}

@@ -16,3 +16,8 @@ TFormatSettings FormatSettingsFromLocale(const QLocale& locale);
 // letters and signs are quoted; the time zone, which the classic language lacks, is dropped.
 std::string ClassicFormat(const QString& qtFormat, const QString& dateSeparator,
                           const QString& timeSeparator);
+
+// The locale whose collation sorts names for the user of locale. The C (POSIX) locale
+// collates by code units, so "Beta" would come before "alpha"; for it the Unicode root
+// collation is used instead, which is English's in ICU (English adds no tailoring).
+QLocale CollationLocale(const QLocale& locale);

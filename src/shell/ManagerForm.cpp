@@ -2,13 +2,56 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileSystemModel>
+#include <QFile>
 #include <QKeyEvent>
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/Errors.h"
 #include "shell/Actions.h"
+#include "shell/FolderModel.h"
+
+namespace {
+
+// Qt's view leaves its editing state when rows go, even when the name being edited is not
+// among them; the editor stays, but Enter would then also open the entry. The state comes back
+// while that editor lives.
+class TShellListView : public QListView {
+public:
+    using QListView::QListView;
+
+    void setModel(QAbstractItemModel* model) override {
+        QListView::setModel(model);
+        // After the view's own handling, which ends the editing state.
+        if (model)
+            connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+                if (std::exchange(FKeepEditing, false) && FEditIndex.isValid() &&
+                    indexWidget(FEditIndex))
+                    setState(EditingState);
+            });
+    }
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool opened = QListView::edit(index, trigger, event);
+        if (opened)
+            FEditIndex = index;
+        return opened;
+    }
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override {
+        FKeepEditing = state() == EditingState && FEditIndex.isValid() &&
+                       (FEditIndex.row() < start || FEditIndex.row() > end);
+        QListView::rowsAboutToBeRemoved(parent, start, end);
+    }
+
+private:
+    QPersistentModelIndex FEditIndex;
+    bool FKeepEditing = false;
+};
+
+} // namespace
 
 TManagerForm::TManagerForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("ManagerForm"));
@@ -16,13 +59,11 @@ TManagerForm::TManagerForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     resize(499, 227);
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
-    Model = new QFileSystemModel(this);
+    // Hidden and system entries too, renamed in place.
+    Model = new TFolderModel(this);
     Model->setObjectName(QStringLiteral("ManagerModel"));
-    Model->setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    Model->setReadOnly(false); // renaming in place
-    Model->setRootPath(QDir::rootPath());
 
-    ShellListView = new QListView(this);
+    ShellListView = new TShellListView(this);
     ShellListView->setObjectName(QStringLiteral("ShellListView"));
     ShellListView->setModel(Model);
     ShellListView->setViewMode(QListView::ListMode);
@@ -43,41 +84,55 @@ TManagerForm::TManagerForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
 }
 
 QString TManagerForm::CurrentFolder() const {
-    return Model->filePath(ShellListView->rootIndex());
+    return QFile::decodeName(Model->Folder());
 }
 
 void TManagerForm::ShowFolder(const QString& path) {
-    const QModelIndex index = Model->index(path);
-    Model->sort(0, Qt::AscendingOrder);
-    ShellListView->setRootIndex(index);
+    ShowFolder(QFile::encodeName(path));
+}
+
+void TManagerForm::ShowFolder(const QByteArray& path) {
+    Model->SetFolder(path);
     ShellListView->setCurrentIndex(QModelIndex());
 }
 
 void TManagerForm::Activate(const QModelIndex& index) {
     if (!index.isValid())
         return;
-    const QString path = Model->filePath(index);
-    if (Model->isDir(index)) {
+    const QByteArray path = Model->PathOf(index);
+    if (Model->IsFolder(index)) {
         ShowFolder(path);
         return;
     }
-    if (!OpenUrl(QUrl::fromLocalFile(path)))
+    if (!OpenUrl(FileUrlOfPath(path)))
         throw ELumkoError("No program could be started to open \"" +
-                          QDir::toNativeSeparators(path).toStdString() + "\"");
+                          QDir::toNativeSeparators(QFile::decodeName(path)).toStdString() + "\"");
 }
 
 void TManagerForm::GoUp() {
-    QDir dir(CurrentFolder());
-    if (!dir.cdUp())
+    QByteArray folder = Model->Folder();
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash < 0 || folder == "/")
         return;
-    const QString child = CurrentFolder();
-    ShowFolder(dir.absolutePath());
+    const QByteArray child = folder.mid(slash + 1);
+    ShowFolder(slash == 0 ? QByteArray("/") : folder.left(slash));
     // The folder left stays selected, as a shell's list does.
-    ShellListView->setCurrentIndex(Model->index(child));
+    ShellListView->setCurrentIndex(Model->IndexOf(child));
 }
 
 bool TManagerForm::eventFilter(QObject* watched, QEvent* event) {
     // Keys typed into a name being edited go to its editor, not to the list.
+    // The main window's shortcuts also work in this tool window, but F2 here renames the
+    // file, not the tree's section.
+    if (watched == ShellListView && event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == ShellListView && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
             Dispatch([this] { GoUp(); });
@@ -85,4 +140,8 @@ bool TManagerForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QUrl FileUrlOfPath(const QByteArray& path) {
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
 }

@@ -166,18 +166,31 @@ TEST_F(TKeptDocumentsTest, AnotherNotebookOrADeletedSectionLeavesNothingKept) {
     EXPECT_FALSE(Form->RE->CanUndo());
 }
 
-TEST_F(TKeptDocumentsTest, NoMoreThanTheLimitIsKept) {
+TEST_F(TKeptDocumentsTest, NoMoreThanTheLimitIsKeptAndTheOldestGoFirst) {
     TTreeNode* first = Tree().GetFirstNode();
     std::vector<TTreeNode*> nodes{first};
     for (size_t i = 1; i < TEditorAdapter::KeptMax + 4; ++i)
         nodes.push_back(Tree().AddRoot("S" + std::to_string(i)));
+    std::vector<QPointer<QTextDocument>> docs;
     for (size_t i = 0; i < nodes.size(); ++i) {
         nodes[i]->Data()->Content = "text " + std::to_string(i);
         Show(nodes[i]);
+        docs.emplace_back(Form->RE->document());
         EXPECT_LE(Form->Editor().KeptCount(), TEditorAdapter::KeptMax);
     }
     EXPECT_EQ(Form->Editor().KeptCount(), TEditorAdapter::KeptMax);
-    // The oldest went first; every section still shows its own text.
+    // The sections shown last keep their documents; those of the ones shown longest ago are
+    // gone.
+    const size_t firstKept = nodes.size() - TEditorAdapter::KeptMax;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(docs[i].isNull(), i < firstKept) << "section " << i;
+    // Showing one again makes it the newest: the oldest kept one goes next, not it.
+    Show(nodes[firstKept]);
+    EXPECT_EQ(Form->RE->document(), docs[firstKept].data());
+    Show(nodes[0]);
+    EXPECT_FALSE(docs[firstKept].isNull());
+    EXPECT_TRUE(docs[firstKept + 1].isNull());
+    // Every section still shows its own text.
     for (size_t i = 0; i < nodes.size(); ++i) {
         Show(nodes[i]);
         EXPECT_EQ(EditorText(), QString::fromStdString("text " + std::to_string(i)));

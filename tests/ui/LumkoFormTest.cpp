@@ -343,6 +343,57 @@ TEST_F(TLumkoFormTest, RenameRefusesCharactersTheCodePageCannotHold) {
     EXPECT_EQ(Tree().GetFirstNode()->Text(), "\xC4\xED\xE5\xE2\xED\xE8\xEA");
 }
 
+TEST_F(TLumkoFormTest, ARefusedNameComesBackWhenTheFocusReturnsLate) {
+    // Under a window manager the error box takes the focus, and the main window gets it back
+    // only after the editor has opened again; here another active window stands in for the
+    // box until then.
+    const struct {
+        const char* What;
+        bool ConfirmWhileAway; // a command confirms the editor before the focus is back
+    } cases[] = {{"focus back, then Enter", false}, {"committed before the focus is back", true}};
+    const QString typed = QStringLiteral("Tick \u2713");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTreeNode* node = Tree().GetFirstNode();
+        Tree().SetText(node, "Old");
+        QWidget box;
+        Questions.Buttons = {IDOK};
+        Questions.WhileAsking = [&] {
+            box.show();
+            box.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        };
+        Key(Form->TV, Qt::Key_F2);
+        ConfirmName(typed);
+        Idle();
+        ASSERT_TRUE(QApplication::activeWindow() == &box);
+        ASSERT_TRUE(Form->TV->IsEditing());
+        if (c.ConfirmWhileAway) {
+            // Unchanged, it is not offered (and refused) a second time.
+            Form->TV->CommitEdit();
+            EXPECT_FALSE(Form->TV->IsEditing());
+            EXPECT_EQ(node->Text(), "Old");
+            EXPECT_EQ(Questions.Asked.size(), 1u);
+            box.close();
+            Questions.Asked.clear();
+            continue;
+        }
+        box.close();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Idle();
+        ASSERT_NE(NameEditor(), nullptr);
+        EXPECT_EQ(NameEditor()->text(), typed);
+        EXPECT_EQ(NameEditor()->selectedText(), typed);
+        Key(NameEditor(), Qt::Key_End);
+        Key(NameEditor(), Qt::Key_Backspace);
+        Key(NameEditor(), Qt::Key_A);
+        Key(NameEditor(), Qt::Key_Return);
+        EXPECT_EQ(node->Text(), "Tick a");
+        Questions.Asked.clear();
+    }
+}
+
 TEST_F(TLumkoFormTest, ARefusedLongNameIsQuotedShortWithWholeCharacters) {
     // 59 letters, then a character of two UTF-16 units across the cut, then a tick the code
     // page cannot hold.

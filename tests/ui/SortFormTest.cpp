@@ -169,3 +169,27 @@ TEST_F(TSortFormTest, OpenNameEditorIsConfirmedBeforeSorting) {
     Idle();
     EXPECT_EQ(Names(), "c;z;");
 }
+
+TEST_F(TSortFormTest, SortsAlphabeticallyUnderTheCLocale) {
+    // The C locale (LANG=C.UTF-8 and the like) has no collation of its own; code units would
+    // put capitals before every small letter.
+    const struct {
+        const char* Locale;
+        std::initializer_list<const char*> Names;
+        const char* Sorted;
+    } cases[] = {
+        {"C", {"gamma", "Beta", "Apple", "alpha", "apple"}, "alpha;apple;Apple;Beta;gamma;"},
+        {"POSIX", {"gamma", "Beta", "alpha"}, "alpha;Beta;gamma;"},
+        // Cyrillic ve, Be, a in the notebook's code page.
+        {"C", {"\xE2", "\xC1", "\xE0"}, "\xE0;\xC1;\xE2;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sorted);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.Locale)));
+        ASSERT_EQ(QLocale().language(), QLocale::C);
+        Roots(c.Names);
+        WhenShown<TSortForm>([](TSortForm& f) { f.OkButton->click(); });
+        Key(Form->TV, Qt::Key_F4, Qt::ShiftModifier);
+        EXPECT_EQ(Names(), c.Sorted);
+    }
+}

@@ -1,7 +1,9 @@
 // The frame's View commands, the commands without a command, MiniManager and the tray icon,
 // through the window.
 #include <QDir>
-#include <QFileSystemModel>
+#include <algorithm>
+#include <filesystem>
+#include <QAbstractItemModelTester>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -12,6 +14,7 @@
 
 #include "FormFixture.h"
 #include "settings/LmkOptions.h"
+#include "shell/FolderModel.h"
 #include "shell/ManagerForm.h"
 #include "shell/TrayIcon.h"
 
@@ -24,12 +27,6 @@ struct TViewCommandsTest : TFormFixture {
         EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     }
     TManagerForm* Manager() { return Form->findChild<TManagerForm*>(); }
-    // Waits until the file system model has read folder.
-    void WaitForFolder(TManagerForm* m, const QString& folder, int rows) {
-        const QModelIndex index = m->Model->index(folder);
-        for (int i = 0; i < 200 && m->Model->rowCount(index) < rows; ++i)
-            QTest::qWait(10);
-    }
 };
 
 // The notification area as the test says it is (the offscreen platform has none), looked at
@@ -189,12 +186,9 @@ TEST_F(TViewCommandsTest, MiniManagerBrowsesOpensAndRenames) {
     WriteFile(".hidden", "h");
     WriteFile("a.txt", "a");
     m->ShowFolder(Dir.path());
-    const QModelIndex root = m->Model->index(Dir.path());
-    WaitForFolder(m, Dir.path(), 5);
-    m->Model->sort(0);
     QStringList names;
-    for (int r = 0; r < m->Model->rowCount(root); ++r)
-        names << m->Model->index(r, 0, root).data().toString();
+    for (int r = 0; r < m->Model->rowCount(); ++r)
+        names << m->Model->index(r, 0).data().toString();
     // Hidden objects too, folders first, sorted; the settings file of the test is there.
     EXPECT_TRUE(names.contains(QStringLiteral(".hidden"))) << names.join(u' ').toStdString();
     EXPECT_EQ(names.first(), QStringLiteral("sub"));
@@ -207,23 +201,30 @@ TEST_F(TViewCommandsTest, MiniManagerBrowsesOpensAndRenames) {
         return true;
     };
     m->ShellListView->setFocus();
-    m->Activate(m->Model->index(Path("sub")));
+    m->Activate(m->Model->IndexOf("sub"));
     EXPECT_EQ(m->CurrentFolder(), Path("sub"));
     QTest::keyClick(m->ShellListView, Qt::Key_Backspace);
     EXPECT_EQ(m->CurrentFolder(), Dir.path());
-    EXPECT_EQ(m->ShellListView->currentIndex(), m->Model->index(Path("sub")));
+    EXPECT_EQ(m->ShellListView->currentIndex(), m->Model->IndexOf("sub"));
+    // Up to the top, and no further.
+    for (int i = 0; i < 64 && m->CurrentFolder() != QDir::rootPath(); ++i)
+        QTest::keyClick(m->ShellListView, Qt::Key_Backspace);
+    EXPECT_EQ(m->CurrentFolder(), QDir::rootPath());
+    QTest::keyClick(m->ShellListView, Qt::Key_Backspace);
+    EXPECT_EQ(m->CurrentFolder(), QDir::rootPath());
+    m->ShowFolder(Dir.path());
     // A file is started through the desktop; a failure tells the user.
-    m->Activate(m->Model->index(Path("a.txt")));
+    m->Activate(m->Model->IndexOf("a.txt"));
     EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(Path("a.txt"))}));
     m->OpenUrl = [](const QUrl&) { return false; };
     Questions.Buttons.push_back(IDOK);
-    emit m->ShellListView->activated(m->Model->index(Path("a.txt")));
+    emit m->ShellListView->activated(m->Model->IndexOf("a.txt"));
     ASSERT_EQ(Questions.Asked.size(), 1u);
     EXPECT_TRUE(Questions.Asked[0].Text.contains(QStringLiteral("a.txt")));
 
     // Names are edited in place.
-    EXPECT_TRUE(m->Model->flags(m->Model->index(Path("b.txt"))) & Qt::ItemIsEditable);
-    EXPECT_TRUE(m->Model->setData(m->Model->index(Path("b.txt")), QStringLiteral("c.txt")));
+    EXPECT_TRUE(m->Model->flags(m->Model->IndexOf("b.txt")) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->Model->setData(m->Model->IndexOf("b.txt"), QStringLiteral("c.txt")));
     EXPECT_TRUE(QFile::exists(Path("c.txt")));
     EXPECT_FALSE(QFile::exists(Path("b.txt")));
 }
@@ -327,4 +328,166 @@ TEST_F(TTrayTest, MinimizingHidesTheWindowOnlyWhereItsIconShows) {
     EXPECT_TRUE(Form->isVisible());
     EXPECT_TRUE(Form->isMinimized());
     EXPECT_FALSE(Tray()->isVisible());
+}
+
+TEST_F(TViewCommandsTest, MiniManagerKeepsFilesWhoseNamesShowAlikeApart) {
+    // Three names that all show as "a\uFFFD.nib": two are no valid UTF-8, one holds the
+    // replacement character itself.
+    const std::string folder = StdPath("odd");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("odd")));
+    // The temporary folder removes files by text names, which these are not.
+    struct TRemove {
+        std::string Folder;
+        ~TRemove() { std::filesystem::remove_all(Folder); }
+    } removeOdd{folder};
+    const std::vector<std::string> names = {"a\xFF.nib", "a\xFE.nib", "a\xEF\xBF\xBD.nib",
+                                            "b.nib"};
+    for (const std::string& name : names)
+        WriteFileAtomic(folder + "/" + name, "is " + name);
+    auto contentOf = [&](const std::string& name) {
+        return FileExists(folder + "/" + name) ? ReadWholeFile(folder + "/" + name)
+                                               : std::string("(none)");
+    };
+
+    Form->Action("ViewManager")->trigger();
+    Idle();
+    TManagerForm* m = Manager();
+    ASSERT_NE(m, nullptr);
+    QAbstractItemModelTester tester(m->Model,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m->ShowFolder(Path("odd"));
+    QListView* view = m->ShellListView;
+    QAbstractItemModel* model = view->model();
+    QStringList shown;
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+        shown << model->index(r, 0, view->rootIndex()).data().toString();
+    const QString alike = QStringLiteral("a\uFFFD.nib");
+    ASSERT_EQ(shown, QStringList({alike, alike, alike, QStringLiteral("b.nib")}));
+
+    // Opening each of them asks the desktop for that very file.
+    QList<QUrl> opened;
+    m->OpenUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    std::vector<std::string> openedPaths;
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        emit view->activated(model->index(r, 0, view->rootIndex()));
+        ASSERT_EQ(opened.size(), r + 1);
+        EXPECT_TRUE(opened.back().isLocalFile());
+        openedPaths.push_back(QByteArray::fromPercentEncoding(opened.back().path(
+                                                                  QUrl::FullyEncoded).toLatin1())
+                                  .toStdString());
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : names)
+        expected.push_back(folder + "/" + name);
+    std::sort(expected.begin(), expected.end());
+    std::sort(openedPaths.begin(), openedPaths.end());
+    EXPECT_EQ(openedPaths, expected);
+
+    // Renamed in place, by F2 and Enter: the entry chosen is the file renamed.
+    auto rename = [&](int row, const QString& text) {
+        const QModelIndex index = model->index(row, 0, view->rootIndex());
+        // The user works in the MiniManager: F2 is the main window's rename elsewhere.
+        m->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+        view->setFocus();
+        view->setCurrentIndex(index);
+        QTest::keyClick(view, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(view->isAncestorOf(editor)) << "the list's own editor";
+        if (!text.isNull()) {
+            editor->selectAll();
+            editor->insert(text);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        Idle();
+    };
+    const struct {
+        int Row;
+        QString Text;     // null: confirmed unchanged
+        const char* Made; // the new name; nullptr: every file stays as it was
+        bool Refused;
+    } renames[] = {
+        {0, QString(), nullptr, false},
+        // The name typed is the one with the replacement character, which exists.
+        {3, alike, nullptr, true},
+        {1, QStringLiteral("c.nib"), "c.nib", false},
+    };
+    for (const auto& c : renames) {
+        SCOPED_TRACE(c.Row);
+        const std::string name =
+            QByteArray::fromPercentEncoding(opened.at(c.Row).fileName(QUrl::FullyEncoded).toLatin1())
+                .toStdString();
+        Questions.Asked.clear();
+        if (c.Refused)
+            Questions.Buttons.push_back(IDOK);
+        rename(c.Row, c.Text);
+        ASSERT_EQ(Questions.Asked.size(), c.Refused ? 1u : 0u);
+        if (c.Refused) {
+            EXPECT_TRUE(Questions.LastText().contains(QStringLiteral("Cannot rename \"b.nib\"")))
+                << Questions.LastText().toStdString();
+        }
+        for (const std::string& n : names)
+            EXPECT_EQ(contentOf(n), n == name && c.Made ? "(none)" : "is " + n);
+        if (c.Made) {
+            EXPECT_EQ(contentOf(c.Made), "is " + name);
+        }
+    }
+    // Sorted into its place once the editor is gone, and still the chosen entry.
+    Idle();
+    EXPECT_EQ(model->index(3, 0, view->rootIndex()).data().toString(), QStringLiteral("c.nib"));
+    EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("c.nib"));
+}
+
+TEST_F(TViewCommandsTest, MiniManagerFollowsItsFolderWithoutClosingANameBeingEdited) {
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("live")));
+    for (const char* name : {"b.txt", "d.txt", "f.txt"})
+        WriteFile((std::string("live/") + name).c_str(), name);
+    Form->Action("ViewManager")->trigger();
+    Idle();
+    TManagerForm* m = Manager();
+    ASSERT_NE(m, nullptr);
+    QAbstractItemModelTester tester(m->Model,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m->ShowFolder(Path("live"));
+    QList<QUrl> opened;
+    m->OpenUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    auto shown = [m] {
+        QStringList out;
+        for (int r = 0; r < m->Model->rowCount(); ++r)
+            out << m->Model->index(r, 0).data().toString();
+        return out.join(u' ');
+    };
+    m->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    m->ShellListView->setFocus();
+    m->ShellListView->setCurrentIndex(m->Model->IndexOf("d.txt"));
+    QTest::keyClick(m->ShellListView, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    editor->insert(QStringLiteral("z.txt"));
+
+    // Another program adds and removes files meanwhile.
+    WriteFile("live/a.txt", "a");
+    WriteFile("live/e.txt", "e");
+    ASSERT_TRUE(QFile::remove(Path("live/b.txt")));
+    m->Model->Refresh();
+    EXPECT_EQ(shown(), "a.txt d.txt e.txt f.txt");
+    ASSERT_EQ(QApplication::focusWidget(), editor) << "the name being edited stays open";
+    EXPECT_EQ(editor->text(), "z.txt");
+    // Enter confirms the name and opens nothing.
+    QTest::keyClick(editor, Qt::Key_Return);
+    Idle();
+    EXPECT_TRUE(QFile::exists(Path("live/z.txt")));
+    EXPECT_FALSE(QFile::exists(Path("live/d.txt")));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(shown(), "a.txt e.txt f.txt z.txt");
+    EXPECT_EQ(m->ShellListView->currentIndex().data().toString(), "z.txt");
 }
