@@ -88,11 +88,15 @@ TEST(NibFormat, ReadErrorsLeaveTheOpenNotebookAsItWas) {
     const std::string path = dir.File("bad.nib");
     for (const auto& [image, message] : cases) {
         WriteText(path, image);
+        // A file is named where its structure is wrong.
+        const std::string fromFile = message == MsgInvalidStructure
+                                         ? "Invalid file structure in \"" + path + "\""
+                                         : message;
         try {
             ReadNibFile(path);
             ADD_FAILURE() << "no error reading " << message << " from a file";
         } catch (const ELumkoError& e) {
-            EXPECT_EQ(std::string(e.what()), message) << "read from a file";
+            EXPECT_EQ(std::string(e.what()), fromFile) << "read from a file";
         }
         TNotebookFixture f;
         f.Notebook.LoadImage(Example);

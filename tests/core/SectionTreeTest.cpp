@@ -145,6 +145,7 @@ struct TEventLog : TTreeEvents {
         Log.push_back("delete " + std::string(node->Text()) + " of " +
                       std::to_string(Tree.Count()));
     }
+    void TVDeletionAll() override { Log.push_back("delete all of " + std::to_string(Tree.Count())); }
     void TVChanging(TTreeNode* node) override {
         Log.push_back("changing " + std::string(node->Text()));
     }

@@ -184,8 +184,8 @@ TEST_F(TLumkoFileTest, AFileThatCannotBeOpenedChangesNothing) {
     } cases[] = {
         {"gone.nib", "Can not open file \"" + Path("gone.nib") + "\"."},
         {"gone.txt", "Can not open file \"" + Path("gone.txt") + "\"."},
-        {"bad-version.nib", "Invalid file structure."},
-        {"short.nib", "Invalid file structure."},
+        {"bad-version.nib", "Invalid file structure in \"" + Path("bad-version.nib") + "\""},
+        {"short.nib", "Invalid file structure in \"" + Path("short.nib") + "\""},
         // No period after a closing quote: it sorts before ".".
         {"bad-level.nib", "Invalid level (2) for item \"B\""},
     };
@@ -256,6 +256,20 @@ TEST_F(TLumkoFileTest, LongNamesAndPathsAreCutInMessagesAndTheStatusBar) {
     EXPECT_TRUE(message.startsWith(QStringLiteral("Can not open file \"") + Dir.path()))
         << message.toStdString();
     EXPECT_TRUE(message.endsWith(QStringLiteral("/gone.nib\"."))) << message.toStdString();
+
+    // A damaged file there is named the same way.
+    WriteFile("damaged.nib", std::string("NIB\x01\x09\0\0\0abc", 11));
+    std::filesystem::copy_file(StdPath("damaged.nib"), folder + "/damaged.nib");
+    Questions.Buttons = {IDOK};
+    Questions.FileNames = {QString::fromStdString(folder + "/damaged.nib")};
+    const std::string open = Names();
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    const QString damaged = Questions.LastText();
+    EXPECT_LT(static_cast<size_t>(damaged.size()), ShownTextLength + 30);
+    EXPECT_TRUE(damaged.startsWith(QStringLiteral("Invalid file structure in \"") + Dir.path()))
+        << damaged.toStdString();
+    EXPECT_TRUE(damaged.endsWith(QStringLiteral("/damaged.nib\""))) << damaged.toStdString();
+    EXPECT_EQ(Names(), open);
 }
 
 TEST_F(TLumkoFileTest, SaveAsWritesTheNotebookAndKeepsTheCaption) {
