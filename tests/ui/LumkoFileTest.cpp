@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "../core/OrdinaryUser.h"
@@ -135,6 +137,53 @@ TEST_F(TLumkoFileTest, OpenReadsANotebook) {
     EXPECT_TRUE(Notebook().BackList.empty());
     EXPECT_EQ(RegFile->ReadRecentList().at(0), StdPath("sample.nib"));
     EXPECT_EQ(Form->focusWidget(), Form->TV);
+}
+
+TEST_F(TLumkoFileTest, OpeningAnotherNotebookKeepsNothingOfTheOldOne) {
+    WriteSampleNib("sample.nib");
+    WriteFile("other.nib", NibImage("", "X\r\n\tX1\r\n", {"ex", "ex one"}));
+    Form->OpenFile(Path("sample.nib"));
+    Form->SelectSection(Tree().NodeAt(1));
+    Form->SelectSection(Tree().NodeAt(2));
+    Form->RE->setFocus();
+    Type(QStringLiteral("typed "));
+    Form->SelectSection(Tree().NodeAt(1));
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_F8);
+    ASSERT_EQ(Names(), "A;B;");
+    ASSERT_GT(Form->Editor().KeptCount(), 1u);
+    ASSERT_TRUE(Form->Action(QStringLiteral("NaviUndoDelete"))->isEnabled());
+
+    // The window's own freeing, watched: what it is handed is the whole old notebook.
+    std::vector<std::string> handed;
+    auto free = Notebook().FreeTree;
+    ASSERT_TRUE(free);
+    Notebook().FreeTree = [&](std::unique_ptr<TSectionTree> tree) {
+        tree->ForEach([&](TTreeNode* n) { handed.push_back(std::string(n->Text())); });
+        free(std::move(tree));
+    };
+    Questions.Buttons = {IDNO};
+    Questions.FileNames = {Path("other.nib")};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    Idle();
+    EXPECT_EQ(handed, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Names(), "X;.X1;");
+    EXPECT_EQ(EditorText(), "ex");
+    EXPECT_EQ(Form->Editor().KeptCount(), 1u) << "only the shown section's document";
+    EXPECT_TRUE(Notebook().BackList.empty());
+    EXPECT_TRUE(Notebook().ForwardList.empty());
+    EXPECT_FALSE(Notebook().Modified());
+    Form->UpdateActions();
+    EXPECT_FALSE(Form->Action(QStringLiteral("NaviUndoDelete"))->isEnabled());
+    Form->SelectSection(Tree().NodeAt(1));
+    EXPECT_EQ(EditorText(), "ex one");
+
+    // New gives up the notebook the same way.
+    handed.clear();
+    Key(Form->TV, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(handed, (std::vector<std::string>{"X", "X1"}));
+    EXPECT_EQ(Names(), "(No Name);");
+    EXPECT_EQ(Form->Editor().KeptCount(), 1u);
 }
 
 TEST_F(TLumkoFileTest, TextFilesAreImportedAsOneSection) {
