@@ -1,6 +1,6 @@
 // Replacing an open notebook by a small one, as the window's Open does it: the time from the
 // open until the small notebook shows, after a big notebook was open and used (sections shown
-// and kept, text typed, a subtree deleted, every section expanded), against opening the same
+// and kept, text typed, a subtree deleted, sections expanded), against opening the same
 // small notebook in a window that held only a small one. The difference is what the old
 // notebook costs the window; what the core needs to load the small file is given as well.
 #include <benchmark/benchmark.h>
@@ -85,7 +85,7 @@ std::string OldNotebook(TShape shape) {
 
 // Uses the open notebook as a user would before opening another one: shows eight sections
 // (their documents are kept), types into the last, deletes a subtree (kept for undo) and
-// expands every section.
+// expands sections.
 void UseNotebook(TLumkoForm& form) {
     TSectionTree& tree = form.Notebook.Tree();
     const int step = std::max(1, tree.Count() / 8);
@@ -96,7 +96,14 @@ void UseNotebook(TLumkoForm& form) {
     QTest::keyClicks(form.RE, QStringLiteral("typed"));
     form.SelectSection(tree.Root(tree.RootCount() - 1));
     form.Action(QStringLiteral("NaviDelete"))->Execute();
-    tree.SetExpandedAll(true);
+    // The first thousand sections with children open in the view. (Not every one: the view
+    // lays a tree of a hundred thousand top-level sections out slowly on its own.)
+    int opened = 0;
+    for (TTreeNode* n = tree.GetFirstNode(); n && opened < 1000; n = n->GetNext())
+        if (n->HasChildren()) {
+            tree.SetExpanded(n, true);
+            ++opened;
+        }
     QCoreApplication::processEvents();
     form.Notebook.SetModified(false); // Open asks nothing
 }

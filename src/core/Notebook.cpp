@@ -229,10 +229,10 @@ void TNotebook::LoadNotebook(const std::string& fileName) {
 }
 
 void TNotebook::ReplaceTree(std::unique_ptr<TSectionTree> tree) {
-    // The history would point at the old sections.
+    // The history would point at the old sections, also while loading, when the deletion
+    // leaves it alone.
     ClearHistory();
     FTree.Exchange(*tree);
-    ClearHistory();
     if (FreeTree)
         FreeTree(std::move(tree));
 }
