@@ -17,6 +17,7 @@
 #include "core/Notebook.h"
 #include "core/SectionTree.h"
 #include "core/uSection.h"
+#include "core/uUtils.h"
 
 static void Require(bool ok, const char* what) {
     if (!ok) {
@@ -67,20 +68,25 @@ static void RequireFileReadsAlike(std::string_view image, const TNibData* parsed
     try {
         read = ReadNibFile(file.Path);
     } catch (const ELumkoError& e) {
-        Require(!parsed && parseError == e.what(), "the file reader fails otherwise");
+        // The file reader names the file where the image parser cannot.
+        const std::string expected =
+            parseError == MsgInvalidStructure
+                ? FormatStr(MsgInvalidFileStructure, ShownPath(file.Path).c_str())
+                : parseError;
+        Require(!parsed && expected == e.what(), "the file reader fails otherwise");
         return;
     }
     Require(parsed != nullptr, "the file reader accepts a file the parser refuses");
     Require(read.Header == parsed->Header, "the file reader gives another header");
-    Require(read.Names.size() == parsed->Items.size() && read.Levels.size() == read.Names.size() &&
-                read.Contents.size() == read.Names.size(),
+    Require(read.Sections->Count() == static_cast<int>(parsed->Items.size()),
             "the file reader gives another number of sections");
-    for (size_t i = 0; i < read.Names.size(); ++i) {
-        const TNibItem& item = parsed->Items[i];
-        Require(read.Levels[i] == item.Level && read.Names[i] == item.Name &&
-                    read.Contents[i] == item.Content,
+    size_t i = 0;
+    ForEachWithLevel(*read.Sections, [&](TTreeNode* node, int level) {
+        const TNibItem& item = parsed->Items[i++];
+        Require(level == item.Level && node->Text() == item.Name &&
+                    node->Data()->Content == item.Content,
                 "the file reader gives another section");
-    }
+    });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {

@@ -45,17 +45,19 @@ private:
     size_t FPos = 0;
 };
 
-// maxItems is how many section blocks the rest of the file could hold: more lines than that
-// make the file invalid and are not kept, so that a file of line breaks cannot make the reader
-// allocate many times its size. The lines are still checked to the end, so that a bad level is
-// reported as it would be otherwise.
-void ParseOutline(std::string_view outline, TCodePage codePage, std::vector<TNibItem>& items,
-                  uint64_t maxItems) {
+// Calls add(level, name) for each outline line, at most maxItems times: maxItems is how many
+// section blocks the rest of the file could hold, and more lines than that make the file
+// invalid (false), so that a file of line breaks cannot make the reader allocate many times its
+// size. The lines are still checked to the end, so that a bad level is reported as it would be
+// otherwise.
+template <class F>
+bool ParseOutline(std::string_view outline, TCodePage codePage, uint64_t maxItems, F add) {
     const size_t nul = outline.find('\0');
     if (nul != std::string_view::npos)
         outline = outline.substr(0, nul);
     int previous = 0;
-    bool first = true, tooMany = false;
+    bool first = true;
+    uint64_t lines = 0;
     size_t pos = 0;
     while (pos < outline.size()) {
         size_t end = outline.find_first_of("\r\n", pos);
@@ -82,15 +84,40 @@ void ParseOutline(std::string_view outline, TCodePage codePage, std::vector<TNib
             depth = level;
         }
         first = false;
-        if (items.size() < maxItems)
-            items.push_back({depth, name, {}});
-        else
-            tooMany = true;
+        if (lines++ < maxItems)
+            add(depth, name);
         previous = depth;
     }
-    if (tooMany)
-        throw ELumkoError(MsgInvalidStructure);
+    return lines <= maxItems;
 }
+
+// Builds a tree from outline lines in order, each at most one level deeper than the one
+// before, without a list of ancestors: going up walks the parents, which costs no more than
+// the steps down that came before.
+class TOutlineBuilder {
+public:
+    explicit TOutlineBuilder(TSectionTree& tree) : FTree(tree) {}
+    void Add(int level, std::string_view name) {
+        TTreeNode* parent = nullptr;
+        if (FLast) {
+            if (level > FLevel) {
+                parent = FLast;
+            } else {
+                TTreeNode* n = FLast;
+                for (int l = FLevel; l > level; --l)
+                    n = n->Parent();
+                parent = n->Parent();
+            }
+        }
+        FLast = FTree.AddChild(parent, name);
+        FLevel = level;
+    }
+
+private:
+    TSectionTree& FTree;
+    TTreeNode* FLast = nullptr;
+    int FLevel = 0;
+};
 
 uint32_t GetLength(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -135,13 +162,17 @@ public:
     void Block(std::string& out) {
         unsigned char raw[4];
         if (!Read(reinterpret_cast<char*>(raw), 4))
-            throw ELumkoError(MsgInvalidStructure);
+            Invalid();
         const uint32_t n = GetLength(raw);
         if (n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) || n > Left())
-            throw ELumkoError(MsgInvalidStructure);
+            Invalid();
         out.resize(n);
         if (!Read(out.data(), n))
-            throw ELumkoError(MsgInvalidStructure);
+            Invalid();
+    }
+
+    [[noreturn]] void Invalid() const {
+        throw ELumkoError(FormatStr(MsgInvalidFileStructure, ShownPath(FPath).c_str()));
     }
 
 private:
@@ -206,7 +237,10 @@ TNibData ParseNib(std::string_view image, TCodePage codePage) {
     TNibData data;
     data.Header = reader.Block();
     const std::string_view outline = reader.Block();
-    ParseOutline(outline, codePage, data.Items, reader.Left() / 4);
+    if (!ParseOutline(outline, codePage, reader.Left() / 4, [&](int level, std::string_view name) {
+            data.Items.push_back({level, name, {}});
+        }))
+        throw ELumkoError(MsgInvalidStructure);
     for (TNibItem& item : data.Items)
         item.Content = reader.Block();
     return data;
@@ -233,26 +267,44 @@ void AppendOutlineName(std::string& out, std::string_view name) {
 
 } // namespace
 
+TNibFile::TNibFile() : Sections(std::make_unique<TSectionTree>()) {}
+TNibFile::~TNibFile() = default;
+TNibFile::TNibFile(TNibFile&&) noexcept = default;
+TNibFile& TNibFile::operator=(TNibFile&&) noexcept = default;
+
+TNibFile NibFileFromData(const TNibData& data) {
+    TNibFile file;
+    file.Header = data.Header;
+    TOutlineBuilder builder(*file.Sections);
+    for (const TNibItem& item : data.Items)
+        builder.Add(item.Level, item.Name);
+    TTreeNode* node = file.Sections->GetFirstNode();
+    for (const TNibItem& item : data.Items) {
+        node->Data()->Content = item.Content;
+        node = node->GetNext();
+    }
+    return file;
+}
+
+// The nodes are made as the outline is read and filled as the blocks come: beside the tree,
+// only the outline's own bytes are held, and only until the tree is built.
 TNibFile ReadNibFile(const std::string& path, TCodePage codePage) {
     TFileReader reader(path);
     char magic[4];
     if (!reader.Read(magic, 4) || std::memcmp(magic, "NIB", 3) != 0 || magic[3] != 1)
-        throw ELumkoError(MsgInvalidStructure);
+        reader.Invalid();
     TNibFile file;
     reader.Block(file.Header);
-    std::string outline;
-    reader.Block(outline);
-    std::vector<TNibItem> items;
-    ParseOutline(outline, codePage, items, reader.Left() / 4);
-    file.Levels.reserve(items.size());
-    file.Names.reserve(items.size());
-    for (const TNibItem& item : items) {
-        file.Levels.push_back(item.Level);
-        file.Names.emplace_back(item.Name);
+    {
+        std::string outline;
+        reader.Block(outline);
+        TOutlineBuilder builder(*file.Sections);
+        if (!ParseOutline(outline, codePage, reader.Left() / 4,
+                          [&](int level, std::string_view name) { builder.Add(level, name); }))
+            reader.Invalid();
     }
-    file.Contents.resize(items.size());
-    for (std::string& content : file.Contents)
-        reader.Block(content);
+    for (TTreeNode* node = file.Sections->GetFirstNode(); node; node = node->GetNext())
+        reader.Block(node->Data()->Content);
     return file;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@ class TSectionTree;
 class TInfoList;
 
 inline constexpr const char* MsgInvalidStructure = "Invalid file structure";
+// The same for a file, which it names.
+inline constexpr const char* MsgInvalidFileStructure = "Invalid file structure in \"%s\"";
 inline constexpr const char* MsgInvalidLevel = "Invalid level (%d) for item \"%s\"";
 
 struct TNibItem {
@@ -33,18 +36,25 @@ struct TNibData {
 // Messages are UTF-8; a name in a message is converted from codePage.
 TNibData ParseNib(std::string_view image, TCodePage codePage = TCodePage::Win1251);
 
-// A notebook read straight from a file, checked like ParseNib; it owns every text, so the
-// file is never held whole beside the sections. Section i has Levels[i], Names[i] and
-// Contents[i], in pre-order.
+// A notebook read straight from a file, checked like ParseNib: the header text and the
+// sections as a tree of their own, which the notebook takes over whole (TNotebook::LoadParsed).
+// It holds no copy of the file, nor anything per section beyond the tree's nodes.
 struct TNibFile {
+    TNibFile();
+    ~TNibFile();
+    TNibFile(TNibFile&&) noexcept;
+    TNibFile& operator=(TNibFile&&) noexcept;
     std::string Header;
-    std::vector<int> Levels;
-    std::vector<std::string> Names;
-    std::vector<std::string> Contents;
+    // Never nullptr; without events or observers, and nothing selected.
+    std::unique_ptr<TSectionTree> Sections;
 };
 
+// The sections of a parsed image as a tree of their own, their texts copied.
+TNibFile NibFileFromData(const TNibData& data);
+
 // Reads and checks a whole file: ELumkoError "Cannot open file ..." when it cannot be read,
-// and ParseNib's messages when it is not a valid notebook.
+// and ParseNib's messages when it is not a valid notebook, the file named in place of
+// MsgInvalidStructure (MsgInvalidFileStructure).
 TNibFile ReadNibFile(const std::string& path, TCodePage codePage = TCodePage::Win1251);
 
 // Whether the file begins with the notebook signature "NIB", version 1; false for a file that

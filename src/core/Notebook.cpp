@@ -132,6 +132,19 @@ void TNotebook::TVDeletion(TTreeNode* node) {
     ForgetSection(node);
 }
 
+void TNotebook::TVDeletionAll() {
+    if (Editor) {
+        const bool notify = Editor->ChangeNotify();
+        Editor->SetChangeNotify(false);
+        Editor->Clear();
+        Editor->SetChangeNotify(notify);
+    }
+    if (Loading)
+        return;
+    SetModified(true);
+    ClearHistory();
+}
+
 void TNotebook::StoreEditor() {
     TTreeNode* current = FTree.Selected();
     if (current && current->Data() && Editor)
@@ -215,31 +228,21 @@ void TNotebook::LoadNotebook(const std::string& fileName) {
     LoadParsed(ReadNibFile(fileName, CodePage));
 }
 
-template <class F> void TNotebook::Replace(std::string_view header, size_t count, F item) {
+void TNotebook::ReplaceTree(std::unique_ptr<TSectionTree> tree) {
+    // The history would point at the old sections, also while loading, when the deletion
+    // leaves it alone.
+    ClearHistory();
+    FTree.Exchange(*tree);
+    if (FreeTree)
+        FreeTree(std::move(tree));
+}
+
+void TNotebook::LoadParsed(TNibFile&& file) {
     BeginBusy();
     try {
-        FTree.BeginReset();
-        FTree.Clear();
-        // Deletions while loading forget nothing: the history would point at freed sections.
-        ClearHistory();
-        InfoList.SetText(header);
-        std::vector<TTreeNode*> path;
-        for (size_t i = 0; i < count; ++i) {
-            int level = 0;
-            std::string name;
-            std::string* content = nullptr;
-            item(i, level, name, content);
-            const auto depth = static_cast<size_t>(level);
-            path.resize(depth);
-            TTreeNode* node = FTree.AddChild(depth ? path.back() : nullptr, std::move(name));
-            node->Data()->Content = std::move(*content);
-            path.push_back(node);
-        }
-        FTree.EndReset();
+        InfoList.SetText(file.Header);
+        ReplaceTree(std::move(file.Sections));
     } catch (...) {
-        // Also when the clear itself failed half-way.
-        ClearHistory();
-        FTree.EndReset();
         EndBusy();
         throw;
     }
@@ -250,24 +253,7 @@ template <class F> void TNotebook::Replace(std::string_view header, size_t count
 
 void TNotebook::LoadImage(std::string_view image) {
     // Everything is checked before the open notebook is touched.
-    const TNibData data = ParseNib(image, CodePage);
-    std::string content;
-    Replace(data.Header, data.Items.size(),
-            [&](size_t i, int& level, std::string& name, std::string*& text) {
-                level = data.Items[i].Level;
-                name = data.Items[i].Name;
-                content = data.Items[i].Content;
-                text = &content;
-            });
-}
-
-void TNotebook::LoadParsed(TNibFile&& file) {
-    Replace(file.Header, file.Names.size(),
-            [&](size_t i, int& level, std::string& name, std::string*& text) {
-                level = file.Levels[i];
-                name = std::move(file.Names[i]);
-                text = &file.Contents[i];
-            });
+    LoadParsed(NibFileFromData(ParseNib(image, CodePage)));
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {

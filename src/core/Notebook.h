@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ public:
     // Tree events.
     void TVAddition(TTreeNode* node) override;
     void TVDeletion(TTreeNode* node) override;
+    void TVDeletionAll() override;
     void TVChanging(TTreeNode* node) override;
     void TVChange(TTreeNode* node) override;
     // The editor's text changed.
@@ -106,8 +108,16 @@ public:
     void LoadNotebook(const std::string& fileName);
     // Replaces the notebook by the one in a file image.
     void LoadImage(std::string_view image);
-    // Replaces the notebook by one read with ReadNibFile, taking over its texts.
+    // Replaces the notebook by one read with ReadNibFile, taking over its tree; the old
+    // sections go to FreeTree.
     void LoadParsed(TNibFile&& file);
+    // Replaces every section by those of tree (see TSectionTree::Exchange), the history
+    // emptied; the old sections go to FreeTree.
+    void ReplaceTree(std::unique_ptr<TSectionTree> tree);
+    // Takes the sections of a replaced tree, which nothing points into any more; by default
+    // they are freed at once. A window frees them elsewhere, so that giving up a big notebook
+    // costs it no time.
+    std::function<void(std::unique_ptr<TSectionTree>)> FreeTree;
     // The file image SaveNotebook would write, without stamping.
     std::string BuildImage();
 
@@ -120,8 +130,6 @@ public:
 private:
     void SelectFrom(const TSelectFn& select, TTreeNode* node);
     void StampHeader(const std::string& fileName);
-    // Replaces tree and header; item(i, level, name, content) fills in section i.
-    template <class F> void Replace(std::string_view header, size_t count, F item);
     TSectionTree FTree;
     bool FModified = false;
 };

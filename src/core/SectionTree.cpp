@@ -321,13 +321,51 @@ void TSectionTree::Clear() {
     const int last = RootCount() - 1;
     if (notify)
         Notify([&](TTreeObserver* o) { o->BeginRemove(nullptr, 0, last); });
-    for (int i = last; i >= 0; --i)
-        DeleteEvents(Root(i));
+    // Children before their parents and the last root first, as Delete of each root from the
+    // last would give, in one walk: looking the roots up backwards would walk their ring anew
+    // for each one.
+    std::vector<TTreeNode*> order;
+    order.reserve(static_cast<size_t>(FCount));
+    for (TTreeNode* n = GetFirstNode(); n; n = n->GetNext())
+        order.push_back(n);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (FEvents)
+            FEvents->TVDeletion(*it);
+        --FCount;
+    }
+    order = {};
     FreeAll();
     FCount = 0;
     InvalidateCache();
     if (notify)
         Notify([](TTreeObserver* o) { o->EndRemove(); });
+}
+
+void TSectionTree::Exchange(TSectionTree& other) {
+    if (other.FEvents || !other.FObservers.empty() || other.FSelected || other.Resetting())
+        throw std::logic_error("Exchange: the other tree is in use");
+    if (FSelected) {
+        FSelected = nullptr;
+        Notify([](TTreeObserver* o) { o->SelectionChanged(nullptr); });
+    }
+    BeginReset();
+    try {
+        if (FEvents && FLastRoot)
+            FEvents->TVDeletionAll();
+        std::swap(FLastRoot, other.FLastRoot);
+        std::swap(FCount, other.FCount);
+        InvalidateCache();
+        FChildHint = nullptr;
+        other.InvalidateCache();
+        other.FChildHint = nullptr;
+        if (FEvents)
+            for (TTreeNode* n = GetFirstNode(); n; n = n->GetNext())
+                FEvents->TVAddition(n);
+    } catch (...) {
+        EndReset();
+        throw;
+    }
+    EndReset();
 }
 
 void TSectionTree::Move(TTreeNode* node, TTreeNode* newParent, int row) {

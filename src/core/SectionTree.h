@@ -100,6 +100,9 @@ public:
     virtual void TVAddition(TTreeNode* node) = 0;
     // Before a node goes away; once per node, also for subtrees and Clear.
     virtual void TVDeletion(TTreeNode* node) = 0;
+    // Before every node goes away at once (TSectionTree::Exchange), in place of TVDeletion for
+    // each: afterwards nothing may point at any of them, as they are freed elsewhere.
+    virtual void TVDeletionAll() = 0;
     // The selection is about to move away from the selected node (to node).
     virtual void TVChanging(TTreeNode* node) = 0;
     // The selection has moved to node.
@@ -159,6 +162,11 @@ public:
     // parent, else the previous sibling, else nothing.
     void Delete(TTreeNode* node);
     void Clear();
+    // Puts other's nodes in place of this tree's own, which go to other, as one reset: the
+    // events see TVDeletionAll for the old nodes and TVAddition for each new one; the
+    // selection is cleared. So the caller may free the old nodes wherever it likes. other
+    // must have no events, observers or selection of its own.
+    void Exchange(TSectionTree& other);
     // Deletes rows first..last of parent's children with their subtrees as one structural
     // change; a selection inside them moves as Delete's does.
     void DeleteRange(TTreeNode* parent, int first, int last);

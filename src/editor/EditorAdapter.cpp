@@ -604,6 +604,11 @@ void TEditorAdapter::ForgetSection(const TSection* section) {
         }
 }
 
+void TEditorAdapter::ForgetAll() {
+    while (!FKept.empty())
+        ForgetSection(FKept.back().Section);
+}
+
 std::string TEditorAdapter::SaveText() const {
     // The raw text keeps no-break spaces, which toPlainText would turn into blanks.
     const QString raw = FEditor.document()->toRawText();

@@ -116,6 +116,8 @@ public:
     void LoadSection(const TSection& section) override;
     // The section is going away: what was kept for it goes too.
     void ForgetSection(const TSection* section);
+    // Every section is going away: nothing is kept for any of them.
+    void ForgetAll();
     // How many documents are kept and their characters, the shown one included.
     size_t KeptCount() const { return FKept.size(); }
     size_t KeptChars() const;

@@ -18,6 +18,7 @@
 #include <QStatusTipEvent>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -25,6 +26,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "core/CodePage.h"
 #include "core/Errors.h"
@@ -94,6 +98,20 @@ TLumkoForm::TLumkoForm(QWidget* parent) : QMainWindow(parent) {
             });
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(thread()))
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TLumkoForm::ProcessPendingOpens);
+    // A replaced notebook is freed on a thread of its own: nothing the window uses points
+    // into it any more, and freeing millions of sections would keep the window busy. The
+    // allocator's tidying of those blocks is done there too, instead of in the window's next
+    // large allocation, and the memory goes back to the system.
+    auto* freeing = new QThreadPool(this);
+    freeing->setMaxThreadCount(1);
+    Notebook.FreeTree = [freeing](std::unique_ptr<TSectionTree> tree) {
+        freeing->start([old = tree.release()] {
+            delete old;
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        });
+    };
     Notebook.AddMode = 1;
     Notebook.Tree().AddRoot(std::string());
     Notebook.AddMode = 3;
@@ -634,6 +652,13 @@ void TLumkoForm::TVDeletion(TTreeNode* node) {
     // The last section is gone: text typed now would belong to none and vanish unseen.
     if (!Notebook.Tree().Selected())
         FEditor->SetDetached(true);
+}
+
+void TLumkoForm::TVDeletionAll() {
+    FLossy.clear();
+    Notebook.TVDeletionAll();
+    FEditor->ForgetAll();
+    FEditor->SetDetached(true);
 }
 
 void TLumkoForm::TVChanging(TTreeNode* node) {

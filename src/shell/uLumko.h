@@ -85,6 +85,7 @@ public:
     // the code page could not store.
     void TVAddition(TTreeNode* node) override;
     void TVDeletion(TTreeNode* node) override;
+    void TVDeletionAll() override;
     void TVChanging(TTreeNode* node) override;
     void TVChange(TTreeNode* node) override;
 

@@ -105,7 +105,7 @@ TTreeNode* TLumkoForm::NewNotebook() {
     } restore{Notebook};
     Notebook.AddMode = 1;
     QuerySave();
-    Notebook.Tree().Clear();
+    Notebook.ReplaceTree(std::make_unique<TSectionTree>());
     Notebook.InfoList.Clear();
     TTreeNode* node = Notebook.Tree().AddRoot(std::string());
     SetFileName(NoName);

@@ -1,7 +1,9 @@
 // NIB files byte for byte: the layout, every read error, the stamps and the round trip.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -88,11 +90,15 @@ TEST(NibFormat, ReadErrorsLeaveTheOpenNotebookAsItWas) {
     const std::string path = dir.File("bad.nib");
     for (const auto& [image, message] : cases) {
         WriteText(path, image);
+        // A file is named where its structure is wrong.
+        const std::string fromFile = message == MsgInvalidStructure
+                                         ? "Invalid file structure in \"" + path + "\""
+                                         : message;
         try {
             ReadNibFile(path);
             ADD_FAILURE() << "no error reading " << message << " from a file";
         } catch (const ELumkoError& e) {
-            EXPECT_EQ(std::string(e.what()), message) << "read from a file";
+            EXPECT_EQ(std::string(e.what()), fromFile) << "read from a file";
         }
         TNotebookFixture f;
         f.Notebook.LoadImage(Example);
@@ -369,6 +375,41 @@ TEST(NibFormat, FileReadMatchesTheImageAcrossBufferSizes) {
     g.Notebook.LoadNotebook(dir.File("big.nib"));
     EXPECT_EQ(g.Names(), f.Names());
     EXPECT_EQ(g.Notebook.BuildImage(), image);
+}
+
+TEST(NibFormat, AFileIsReadIntoATreeThatTheNotebookTakesOver) {
+    TTempDir dir;
+    const std::string path = dir.File("two.nib");
+    WriteText(path, Nib("Name=N\r\n", "A\r\n\tB\r\n\t\tC\r\n\r\n\tE\r\n",
+                        {"a", "", "c", "d", "e"}));
+    TNibFile file = ReadNibFile(path);
+    EXPECT_EQ(file.Header, "Name=N\r\n");
+    ASSERT_EQ(file.Sections->Count(), 5);
+    std::vector<std::string> read;
+    ForEachWithLevel(*file.Sections, [&](TTreeNode* n, int level) {
+        read.push_back(std::to_string(level) + std::string(n->Text()) + "=" + n->Data()->Content);
+    });
+    // The empty name is the notebook's to fill in, as it does for every new section.
+    EXPECT_EQ(read, (std::vector<std::string>{"0A=a", "1B=", "2C=c", "0=d", "1E=e"}));
+
+    TNotebookFixture f;
+    TTreeNode* old = f.Tree().AddRoot("old");
+    f.Section(old).Content = "old text";
+    f.Notebook.SetModified(true);
+    std::unique_ptr<TSectionTree> handed;
+    f.Notebook.FreeTree = [&](std::unique_ptr<TSectionTree> tree) { handed = std::move(tree); };
+    f.Notebook.LoadParsed(std::move(file));
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"A", ">B", ">>C", "(No Name)", ">E"}));
+    EXPECT_EQ(f.Tree().Selected(), f.Tree().GetFirstNode());
+    EXPECT_EQ(f.Editor.Text, "a");
+    EXPECT_EQ(f.Notebook.BackList, (std::deque<TTreeNode*>{f.Tree().GetFirstNode()}));
+    EXPECT_TRUE(f.Notebook.Modified()) << "the caller marks it";
+    EXPECT_FALSE(f.Notebook.Loading);
+    // The old sections were handed over whole, for the caller to free where it likes.
+    ASSERT_TRUE(handed);
+    ASSERT_EQ(handed->Count(), 1);
+    EXPECT_EQ(handed->GetFirstNode(), old);
+    EXPECT_EQ(old->Data()->Content, "old text");
 }
 
 TEST(NibFormat, AFifoIsRefusedWithoutWaitingForAWriter) {

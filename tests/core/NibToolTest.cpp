@@ -123,11 +123,11 @@ TEST_F(NibToolTest, BadFilesFailWithTheProgramsMessage) {
         std::vector<std::string> Args;
         std::string Message;
     } cases[] = {
-        {"nib" + Example.substr(3), {"check"}, "Invalid file structure"},
-        {"NIB\x02" + Example.substr(4), {"tree"}, "Invalid file structure"},
-        {"NIB", {"header"}, "Invalid file structure"},
-        {Example.substr(0, 35), {"check"}, "Invalid file structure"},
-        {Nib("", "A\r\n", {}) + "\xFF\xFF\xFF\xFF", {"check"}, "Invalid file structure"},
+        {"nib" + Example.substr(3), {"check"}, "Invalid file structure in \"FILE\""},
+        {"NIB\x02" + Example.substr(4), {"tree"}, "Invalid file structure in \"FILE\""},
+        {"NIB", {"header"}, "Invalid file structure in \"FILE\""},
+        {Example.substr(0, 35), {"check"}, "Invalid file structure in \"FILE\""},
+        {Nib("", "A\r\n", {}) + "\xFF\xFF\xFF\xFF", {"check"}, "Invalid file structure in \"FILE\""},
         {Nib("", "A\r\n\t\tB\r\n", {"", ""}), {"check"}, "Invalid level (2) for item \"B\""},
         {Nib("", "A\r\n\t\tB\r\n", {"", ""}), {"cat", "0"}, "Invalid level (2)"},
         {Nib("", "A\r\n\t\t" + CyrName + "\r\n", {"", ""}),
@@ -144,11 +144,15 @@ TEST_F(NibToolTest, BadFilesFailWithTheProgramsMessage) {
         const std::string path = c.Bytes.empty() ? (Dir / name).string() : Write(name, c.Bytes);
         std::vector<std::string> args = c.Args;
         args.insert(args.begin() + 1, path);
-        SCOPED_TRACE(name + ": " + c.Message);
+        // FILE stands for the file's path.
+        std::string message = c.Message;
+        if (const size_t at = message.find("FILE"); at != std::string::npos)
+            message.replace(at, 4, path);
+        SCOPED_TRACE(name + ": " + message);
         const TRun r = RunTool(args);
         EXPECT_EQ(r.Code, NibExitFailed);
         EXPECT_EQ(r.Out, "");
-        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(message), std::string::npos) << r.Err;
         EXPECT_EQ(r.Err.find("usage:"), std::string::npos) << r.Err;
     }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -140,11 +141,12 @@ namespace {
 // A bare tree's events as text, with the node count each deletion sees.
 struct TEventLog : TTreeEvents {
     explicit TEventLog(TSectionTree& tree) : Tree(tree) {}
-    void TVAddition(TTreeNode*) override {}
+    void TVAddition(TTreeNode* node) override { Added.push_back(node); }
     void TVDeletion(TTreeNode* node) override {
         Log.push_back("delete " + std::string(node->Text()) + " of " +
                       std::to_string(Tree.Count()));
     }
+    void TVDeletionAll() override { Log.push_back("delete all of " + std::to_string(Tree.Count())); }
     void TVChanging(TTreeNode* node) override {
         Log.push_back("changing " + std::string(node->Text()));
     }
@@ -153,9 +155,69 @@ struct TEventLog : TTreeEvents {
     }
     TSectionTree& Tree;
     std::vector<std::string> Log;
+    std::vector<TTreeNode*> Added;
 };
 
 } // namespace
+
+// Names with their levels in pre-order, as ">A1".
+static std::vector<std::string> NamesOf(const TSectionTree& tree) {
+    std::vector<std::string> names;
+    ForEachWithLevel(tree, [&](TTreeNode* n, int level) {
+        names.push_back(std::string(static_cast<size_t>(level), '>').append(n->Text()));
+    });
+    return names;
+}
+
+TEST(SectionTree, ExchangeTakesTheOtherTreesNodesAndHandsItsOwnOverWhole) {
+    TSectionTree tree;
+    TEventLog events(tree);
+    tree.SetEvents(&events);
+    TRecordingObserver observer;
+    tree.AddObserver(&observer);
+    TTreeNode* a = tree.AddRoot("A");
+    tree.AddChild(a, "A1");
+    tree.AddRoot("B");
+    tree.Select(a);
+    (void)tree.NodeAt(2); // a cached position, which must not outlive the exchange
+
+    TSectionTree next;
+    TTreeNode* x = next.AddRoot("X");
+    TTreeNode* x1 = next.AddChild(x, "X1");
+    next.AddChild(x1, "X2");
+    next.AddRoot("Y");
+    events.Log.clear();
+    events.Added.clear();
+    const int removes = observer.Removes, inserts = observer.Inserts;
+    tree.Exchange(next);
+
+    EXPECT_EQ(events.Log, (std::vector<std::string>{"delete all of 3"}));
+    std::vector<TTreeNode*> all;
+    tree.ForEach([&](TTreeNode* n) { all.push_back(n); });
+    EXPECT_EQ(events.Added, all) << "one addition per new node, in pre-order";
+    EXPECT_EQ(observer.Resets, 1);
+    EXPECT_EQ(observer.Removes, removes);
+    EXPECT_EQ(observer.Inserts, inserts);
+    EXPECT_EQ(tree.Selected(), nullptr);
+    EXPECT_EQ(NamesOf(tree), (std::vector<std::string>{"X", ">X1", ">>X2", "Y"}));
+    EXPECT_EQ(tree.Count(), 4);
+    EXPECT_EQ(tree.NodeAt(2)->Text(), "X2");
+    EXPECT_EQ(tree.RootCount(), 2);
+    EXPECT_EQ(NamesOf(next), (std::vector<std::string>{"A", ">A1", "B"}));
+    EXPECT_EQ(next.Count(), 3);
+    EXPECT_EQ(next.NodeAt(2)->Text(), "B");
+
+    // A tree that something else watches or selects in cannot be taken over.
+    TRecordingObserver other;
+    next.AddObserver(&other);
+    EXPECT_THROW(tree.Exchange(next), std::logic_error);
+    next.RemoveObserver(&other);
+    next.Select(next.GetFirstNode());
+    EXPECT_THROW(tree.Exchange(next), std::logic_error);
+    EXPECT_EQ(NamesOf(tree), (std::vector<std::string>{"X", ">X1", ">>X2", "Y"}));
+    tree.RemoveObserver(&observer);
+    tree.SetEvents(nullptr);
+}
 
 TEST(SectionTree, OneDeletionEventPerNodeAfterTheSelectionHasMoved) {
     TSectionTree tree;

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "../core/OrdinaryUser.h"
@@ -138,6 +140,53 @@ TEST_F(TLumkoFileTest, OpenReadsANotebook) {
     EXPECT_EQ(Form->focusWidget(), Form->TV);
 }
 
+TEST_F(TLumkoFileTest, OpeningAnotherNotebookKeepsNothingOfTheOldOne) {
+    WriteSampleNib("sample.nib");
+    WriteFile("other.nib", NibImage("", "X\r\n\tX1\r\n", {"ex", "ex one"}));
+    Form->OpenFile(Path("sample.nib"));
+    Form->SelectSection(Tree().NodeAt(1));
+    Form->SelectSection(Tree().NodeAt(2));
+    Form->RE->setFocus();
+    Type(QStringLiteral("typed "));
+    Form->SelectSection(Tree().NodeAt(1));
+    Form->TV->setFocus();
+    Key(Form->TV, Qt::Key_F8);
+    ASSERT_EQ(Names(), "A;B;");
+    ASSERT_GT(Form->Editor().KeptCount(), 1u);
+    ASSERT_TRUE(Form->Action(QStringLiteral("NaviUndoDelete"))->isEnabled());
+
+    // The window's own freeing, watched: what it is handed is the whole old notebook.
+    std::vector<std::string> handed;
+    auto free = Notebook().FreeTree;
+    ASSERT_TRUE(free);
+    Notebook().FreeTree = [&](std::unique_ptr<TSectionTree> tree) {
+        tree->ForEach([&](TTreeNode* n) { handed.push_back(std::string(n->Text())); });
+        free(std::move(tree));
+    };
+    Questions.Buttons = {IDNO};
+    Questions.FileNames = {Path("other.nib")};
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    Idle();
+    EXPECT_EQ(handed, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Names(), "X;.X1;");
+    EXPECT_EQ(EditorText(), "ex");
+    EXPECT_EQ(Form->Editor().KeptCount(), 1u) << "only the shown section's document";
+    EXPECT_TRUE(Notebook().BackList.empty());
+    EXPECT_TRUE(Notebook().ForwardList.empty());
+    EXPECT_FALSE(Notebook().Modified());
+    Form->UpdateActions();
+    EXPECT_FALSE(Form->Action(QStringLiteral("NaviUndoDelete"))->isEnabled());
+    Form->SelectSection(Tree().NodeAt(1));
+    EXPECT_EQ(EditorText(), "ex one");
+
+    // New gives up the notebook the same way.
+    handed.clear();
+    Key(Form->TV, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(handed, (std::vector<std::string>{"X", "X1"}));
+    EXPECT_EQ(Names(), "(No Name);");
+    EXPECT_EQ(Form->Editor().KeptCount(), 1u);
+}
+
 TEST_F(TLumkoFileTest, TextFilesAreImportedAsOneSection) {
     const struct {
         const char* File;
@@ -185,8 +234,8 @@ TEST_F(TLumkoFileTest, AFileThatCannotBeOpenedChangesNothing) {
     } cases[] = {
         {"gone.nib", "Can not open file \"" + Path("gone.nib") + "\"."},
         {"gone.txt", "Can not open file \"" + Path("gone.txt") + "\"."},
-        {"bad-version.nib", "Invalid file structure."},
-        {"short.nib", "Invalid file structure."},
+        {"bad-version.nib", "Invalid file structure in \"" + Path("bad-version.nib") + "\""},
+        {"short.nib", "Invalid file structure in \"" + Path("short.nib") + "\""},
         // No period after a closing quote: it sorts before ".".
         {"bad-level.nib", "Invalid level (2) for item \"B\""},
     };
@@ -257,6 +306,20 @@ TEST_F(TLumkoFileTest, LongNamesAndPathsAreCutInMessagesAndTheStatusBar) {
     EXPECT_TRUE(message.startsWith(QStringLiteral("Can not open file \"") + Dir.path()))
         << message.toStdString();
     EXPECT_TRUE(message.endsWith(QStringLiteral("/gone.nib\"."))) << message.toStdString();
+
+    // A damaged file there is named the same way.
+    WriteFile("damaged.nib", std::string("NIB\x01\x09\0\0\0abc", 11));
+    std::filesystem::copy_file(StdPath("damaged.nib"), folder + "/damaged.nib");
+    Questions.Buttons = {IDOK};
+    Questions.FileNames = {QString::fromStdString(folder + "/damaged.nib")};
+    const std::string open = Names();
+    Key(Form->TV, Qt::Key_O, Qt::ControlModifier);
+    const QString damaged = Questions.LastText();
+    EXPECT_LT(static_cast<size_t>(damaged.size()), ShownTextLength + 30);
+    EXPECT_TRUE(damaged.startsWith(QStringLiteral("Invalid file structure in \"") + Dir.path()))
+        << damaged.toStdString();
+    EXPECT_TRUE(damaged.endsWith(QStringLiteral("/damaged.nib\""))) << damaged.toStdString();
+    EXPECT_EQ(Names(), open);
 }
 
 TEST_F(TLumkoFileTest, SaveAsWritesTheNotebookAndKeepsTheCaption) {

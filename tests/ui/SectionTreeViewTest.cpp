@@ -21,6 +21,7 @@ struct TEventLog : TTreeEvents {
     explicit TEventLog(TNotebook& notebook) : Notebook(notebook) {}
     void TVAddition(TTreeNode* node) override { Notebook.TVAddition(node); }
     void TVDeletion(TTreeNode* node) override { Notebook.TVDeletion(node); }
+    void TVDeletionAll() override { Notebook.TVDeletionAll(); }
     void TVChanging(TTreeNode* node) override {
         if (FailChanging)
             throw std::runtime_error("refused");
