@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0;
     }
     const std::string written = FormatRegText(first);
-    if (written.compare(0, 9, "REGEDIT4\n") != 0)
+    // The file's own line ends are kept.
+    if (written.rfind(first.CrLf ? "REGEDIT4\r\n" : "REGEDIT4\n", 0) != 0)
         std::abort();
     TRegData second;
     if (!ParseRegText(written, second))

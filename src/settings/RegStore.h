@@ -123,8 +123,8 @@ struct TRegData {
 // with a REGEDIT4 or "Windows Registry Editor" line, or holds control characters other than
 // tabs and line ends: such a file is someone else's.
 bool ParseRegText(std::string_view Text, TRegData& Data);
-// The REGEDIT4 text of Data, every line ended as Data.CrLf says (a kept line that ends in CR
-// keeps its CR LF); ParseRegText gives Data back from it.
+// The REGEDIT4 text of Data, every line ended as Data.CrLf says (in an LF file a kept line that
+// ends in CR keeps its CR LF); ParseRegText gives Data back from it.
 std::string FormatRegText(const TRegData& Data);
 
 // Section names are relative to the program's key: "" is the key itself, "Main\ToolBar" the

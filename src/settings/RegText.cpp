@@ -400,6 +400,9 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
         const char* begin = lines[From].data();
         std::string text(begin, static_cast<size_t>(lines[To - 1].data() - begin) +
                                     lines[To - 1].size());
+        // In a CR LF file every kept line goes out with CR LF, whatever it came with.
+        if (Data.CrLf && !text.empty() && text.back() == '\r')
+            text.pop_back();
         if (current >= 0) {
             TRegSection& s = Data.Sections[static_cast<size_t>(current)];
             s.Lines.push_back(TRegLine{s.Values.size(), std::move(text)});
@@ -550,9 +553,9 @@ public:
         if (RunsOn)
             Out += Nl;
         Out += Line;
-        // A line that came with CR LF keeps it; one cut off by the end of the file, or with
-        // another end than the file's, gets the file's.
-        if (!Line.empty() && Line.back() == '\r')
+        // In an LF file a line that came with CR LF keeps it; one cut off by the end of the
+        // file, or with another end than the file's, gets the file's.
+        if (Nl == "\n" && !Line.empty() && Line.back() == '\r')
             Out += '\n';
         else
             Out += Nl;
