@@ -1,7 +1,9 @@
 // Printing costs, each beside a baseline of the same run: a 10,000-section notebook (20 MB)
 // printed to PDF against laying the same text out in one QTextDocument of the page's size;
 // the peak memory of printing a 100,000-section notebook (200 MB) against its size; and the
-// print dialog opening on 100,000 sections against a plain QListView over their names.
+// print dialog opening on 100,000 sections against a plain QListView over their names; and
+// Ctrl+P in the window until the print dialog shows, for a notebook with a 16 MB section name
+// or a section of one 50 MB line, against the same for a small notebook.
 #include <benchmark/benchmark.h>
 
 #include "BenchUtil.h"
@@ -14,6 +16,7 @@
 #include <QStringListModel>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -23,11 +26,15 @@
 #include <string>
 
 #include "core/CodePage.h"
+#include "core/FileIO.h"
 #include "core/Notebook.h"
 #include "core/PrintLayout.h"
 #include "core/uSection.h"
 #include "printing/PrintJob.h"
 #include "printing/uPrint.h"
+#include "settings/LmkRegFile.h"
+#include "navigator/SectionTreeView.h"
+#include "shell/uLumko.h"
 
 namespace {
 
@@ -200,8 +207,77 @@ void PrintDialog100k(benchmark::State& state) {
     state.counters["listview_ms"] = plain / static_cast<double>(state.iterations()) * 1e3;
 }
 
+// A notebook of three sections; huge 0: all small, 1: the first one's name is 16 MB, 2: the
+// first one's text is one line of 50 MB. The first section is the current one.
+std::string MakeHugeNotebook(int huge) {
+    const std::string path = TempDir() + "/huge" + std::to_string(huge) + ".nib";
+    if (FileExists(path))
+        return path;
+    TNotebook nb;
+    nb.AddMode = 0;
+    std::string word = "xxxxxxxx ";
+    std::string name = "First", text = "text";
+    if (huge == 1)
+        for (name.clear(); name.size() < (16u << 20);)
+            name += word;
+    if (huge == 2)
+        for (text.clear(); text.size() < (50u << 20);)
+            text += word;
+    nb.Tree().AddRoot(name)->Data()->Content = text;
+    nb.Tree().AddRoot("Second")->Data()->Content = "two";
+    nb.Tree().AddRoot("Third")->Data()->Content = "three";
+    WriteFileAtomic(path, nb.BuildImage());
+    return path;
+}
+
+// Ctrl+P pressed in the window until the print dialog is shown and painted; the dialog is
+// then cancelled.
+void PrintDialogShows(benchmark::State& state) {
+    const std::string path = MakeHugeNotebook(static_cast<int>(state.range(0)));
+    TLumkoForm form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        // The window has the focus back from the dialog before, as for a user's Ctrl+P.
+        form.activateWindow();
+        (void)QTest::qWaitForWindowActive(&form);
+        TClock::time_point start;
+        double shown = -1;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TPrintForm*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            dialog->repaint();
+            shown = Seconds(start);
+            dialog->reject();
+        });
+        poll.start();
+        start = TClock::now();
+        QTest::keyClick(form.TV, Qt::Key_P, Qt::ControlModifier);
+        poll.stop();
+        if (shown < 0) {
+            state.SkipWithError("the print dialog did not show");
+            return;
+        }
+        state.SetIterationTime(shown);
+    }
+}
+
 } // namespace
 
+BENCHMARK(PrintDialogShows)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"huge"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(Print10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Print100kMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PrintDialog100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -209,10 +285,16 @@ BENCHMARK(PrintDialog100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's settings stay in the scratch folder.
+    const std::string settings = TempDir() + "/bench.reg";
+    setenv("LUMKO_SETTINGS", settings.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", TempDir().c_str(), 1);
     QApplication app(argc, argv);
+    CreateRegFile();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    FreeRegFile();
     std::filesystem::remove_all(TempDir());
     return 0;
 }
