@@ -8,12 +8,12 @@
 
 #include "BenchUtil.h"
 
-#include <QApplication>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QListView>
-#include <QRadioButton>
 #include <QPainter>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QStringListModel>
 #include <QTest>
 #include <QTextBlock>
@@ -35,10 +35,10 @@
 #include "core/Notebook.h"
 #include "core/PrintLayout.h"
 #include "core/uSection.h"
+#include "navigator/SectionTreeView.h"
 #include "printing/PrintJob.h"
 #include "printing/uPrint.h"
 #include "settings/LmkRegFile.h"
-#include "navigator/SectionTreeView.h"
 #include "shell/uLumko.h"
 
 namespace {
@@ -127,8 +127,8 @@ int PrintThroughQTextDocument(TNotebook& nb, const std::string& file, int& piece
     const TRect32 area = TextArea(g, DefaultPrintMargins());
     const QFont font(QFont(), &printer);
     TPrintContent content = AllSections(nb);
-    content.SeparatorLength = TPrintJob(printer, QFont(), nb.CodePage, DefaultPrintMargins())
-                                  .SeparatorLength();
+    content.SeparatorLength =
+        TPrintJob(printer, QFont(), nb.CodePage, DefaultPrintMargins()).SeparatorLength();
     std::vector<QString> lines;
     ComposePrintDocument(content, [&](std::string_view line) {
         lines.push_back(QString::fromStdU16String(DecodeToUtf16(line, nb.CodePage)));
@@ -204,8 +204,8 @@ void Print10k(benchmark::State& state) {
     int64_t layoutPeak = 0, printPeak = 0;
     int pages = 0, layoutPages = 0, pieces = 0;
     for (auto _ : state) {
-        const int64_t base = CurrentRss();
         ResetPeak();
+        int64_t base = CurrentRss();
         auto start = TClock::now();
         pages = PrintToPdf(nb, file);
         const double t = Seconds(start);
@@ -213,6 +213,7 @@ void Print10k(benchmark::State& state) {
         state.SetIterationTime(t);
         printPeak = std::max(printPeak, PeakRss() - base);
         ResetPeak();
+        base = CurrentRss();
         start = TClock::now();
         layoutPages = PrintThroughQTextDocument(nb, baseFile, pieces);
         layout += Seconds(start);

@@ -19,9 +19,9 @@ std::function<void(const TFinishedJob&)>& HandOverHook() {
     return hook;
 }
 
-// The options of the CUPS page of Qt's print dialog, name and value in turn, kept by Qt's CUPS
-// engine under the first custom key.
-constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(QPrintEngine::PPK_CustomBase);
+// The options of the CUPS page of Qt's print dialog, name and value in turn, under the key
+// that Qt's print support gives them (not in its public headers).
+constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 } // namespace
 
@@ -64,8 +64,7 @@ TFinishedJob FinishedJob(const QPrinter& printer, const QString& file, const QSt
     }
     if (!portrait)
         add("landscape", "");
-    QPrinter& engineOwner = const_cast<QPrinter&>(printer);
-    const QStringList cups = engineOwner.printEngine()->property(CupsOptionsKey).toStringList();
+    const QStringList cups = printer.printEngine()->property(CupsOptionsKey).toStringList();
     for (qsizetype i = 0; i + 1 < cups.size(); i += 2)
         job.Options.emplace_back(cups[i].toUtf8(), cups[i + 1].toUtf8());
     return job;
@@ -75,7 +74,8 @@ void SubmitToPrintServer(const TFinishedJob& job) {
     std::vector<cups_option_t> options;
     options.reserve(job.Options.size());
     for (const auto& [name, value] : job.Options)
-        options.push_back({const_cast<char*>(name.constData()), const_cast<char*>(value.constData())});
+        options.push_back(
+            {const_cast<char*>(name.constData()), const_cast<char*>(value.constData())});
     const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, job.Queue.toUtf8().constData(),
                                   QFile::encodeName(job.File).constData(),
                                   job.Title.toUtf8().constData(), static_cast<int>(options.size()),
@@ -95,8 +95,8 @@ void CommitPdfFile(const TFinishedJob& job) {
     chmod(QFile::encodeName(job.File).constData(), 0666 & ~mask);
     if (std::rename(QFile::encodeName(job.File).constData(),
                     QFile::encodeName(job.Target).constData()) != 0)
-        throw ELumkoError(FormatStr("Can not write file \"%s\".",
-                                    ShownPath(job.Target.toStdString()).c_str()));
+        throw ELumkoError(
+            FormatStr("Can not write file \"%s\".", ShownPath(job.Target.toStdString()).c_str()));
 }
 
 void HandOverJob(const TFinishedJob& job) {

@@ -51,8 +51,9 @@ public:
         QTemporaryFile temp(pattern);
         temp.setAutoRemove(false);
         if (!temp.open())
-            throw ELumkoError(FormatStr("Can not create file \"%s\".",
-                                        Shown(target.isEmpty() ? pattern : target).toUtf8().constData()));
+            throw ELumkoError(
+                FormatStr("Can not create file \"%s\".",
+                          Shown(target.isEmpty() ? pattern : target).toUtf8().constData()));
         Temp = temp.fileName();
         temp.close();
         Printer.setOutputFileName(Temp);

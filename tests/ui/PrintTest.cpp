@@ -1,5 +1,6 @@
 // Printing through the real window: the print dialog, the printouts read back from the PDF
 // printer with pdftotext, the job's failures, and the page setup.
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListView>
@@ -8,7 +9,6 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWheelEvent>
@@ -307,7 +307,8 @@ TEST_F(TPrintTest, JobRefusedByThePrintServerIsReported) {
     const auto& told = Questions.Asked.back();
     EXPECT_EQ(told.Kind, TScriptedQuestions::TKind::MessageBox);
     EXPECT_EQ(told.Caption, QStringLiteral("Lumko"));
-    EXPECT_TRUE(told.Text.startsWith(QStringLiteral("The printer \"Office\" did not take the job: ")))
+    EXPECT_TRUE(
+        told.Text.startsWith(QStringLiteral("The printer \"Office\" did not take the job: ")))
         << told.Text.toStdString();
     EXPECT_GT(told.Text.size(), 48) << "the server's reason is missing";
     // The printed file is gone, nothing took the PDF's name, the notebook is as it was.
