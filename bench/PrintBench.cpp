@@ -1,33 +1,45 @@
 // Printing costs, each beside a baseline of the same run: a 10,000-section notebook (20 MB)
-// printed to PDF against laying the same text out in one QTextDocument of the page's size;
+// printed to PDF against printing the same text through one QTextDocument of the page's size;
 // the peak memory of printing a 100,000-section notebook (200 MB) against its size; and the
-// print dialog opening on 100,000 sections against a plain QListView over their names.
+// print dialog opening on 100,000 sections against a plain QListView over their names; and
+// Ctrl+P in the window until the print dialog shows, for a notebook with a 16 MB section name
+// or a section of one 50 MB line, against the same for a small notebook.
 #include <benchmark/benchmark.h>
 
 #include "BenchUtil.h"
 
-#include <QApplication>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QListView>
-#include <QRadioButton>
+#include <QPainter>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QStringListModel>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <string>
+#include <vector>
 
 #include "core/CodePage.h"
+#include "core/FileIO.h"
 #include "core/Notebook.h"
 #include "core/PrintLayout.h"
 #include "core/uSection.h"
+#include "navigator/SectionTreeView.h"
 #include "printing/PrintJob.h"
 #include "printing/uPrint.h"
+#include "settings/LmkRegFile.h"
+#include "shell/uLumko.h"
 
 namespace {
 
@@ -98,56 +110,131 @@ int PrintToPdf(TNotebook& nb, const std::string& file) {
     return job.Pages();
 }
 
-// The same document in one QTextDocument of the text area's size, laid out whole.
-int LayOutInOneDocument(TNotebook& nb) {
+// The same work done by Qt's own text layout: the composed document laid out by QTextDocument
+// in the text area's size and drawn page by page into a PDF, at the printer's resolution. Qt
+// keeps positions in 26.6 fixed point, so one document taller than 2^25 dots overflows (about
+// 2,700 A4 pages at 1200 dpi), and a lower resolution rounds line heights differently and so
+// changes the pages. The document is laid out in pieces instead: each piece of about a
+// megabyte ends its final pages at the last page that begins with a line of its own, and the
+// next piece starts with that line, which is where one whole document would start that page.
+// Returns the pages printed; pieces tells how many documents it took.
+int PrintThroughQTextDocument(TNotebook& nb, const std::string& file, int& pieces) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
     printer.setPageSize(QPageSize(QPageSize::A4));
-    TPrintContent content = AllSections(nb);
-    QString text;
-    ComposePrintDocument(content, [&](std::string_view line) {
-        text += QString::fromStdU16String(DecodeToUtf16(line, nb.CodePage));
-        text += QLatin1Char('\n');
-    });
-    QTextDocument doc;
-    doc.documentLayout()->setPaintDevice(&printer);
-    doc.setDefaultFont(QFont(QFont(), &printer));
     const TPrinterGeometry g = PrinterGeometry(printer);
     const TRect32 area = TextArea(g, DefaultPrintMargins());
-    doc.setPageSize(QSizeF(area.Right - area.Left, area.Bottom - area.Top));
-    doc.setDocumentMargin(0);
-    doc.setPlainText(text);
-    return doc.pageCount();
+    const QFont font(QFont(), &printer);
+    TPrintContent content = AllSections(nb);
+    content.SeparatorLength =
+        TPrintJob(printer, QFont(), nb.CodePage, DefaultPrintMargins()).SeparatorLength();
+    std::vector<QString> lines;
+    ComposePrintDocument(content, [&](std::string_view line) {
+        lines.push_back(QString::fromStdU16String(DecodeToUtf16(line, nb.CodePage)));
+    });
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QSizeF page(area.Right - area.Left, area.Bottom - area.Top);
+    printer.setFullPage(true);
+    QPainter painter(&printer);
+    constexpr qsizetype PieceChars = 1 << 20;
+    int pages = 0;
+    pieces = 0;
+    for (size_t first = 0; first < lines.size(); ++pieces) {
+        QString text;
+        size_t end = first;
+        while (end < lines.size() && text.size() < PieceChars) {
+            if (end > first)
+                text += QLatin1Char('\n');
+            text += lines[end++];
+        }
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(&printer);
+        doc.setDefaultFont(font);
+        doc.setDefaultTextOption(option);
+        doc.setPageSize(page);
+        doc.setDocumentMargin(0);
+        doc.setPlainText(text);
+        int keep = doc.pageCount();
+        size_t next = end;
+        if (end < lines.size()) {
+            keep = 0;
+            size_t index = first;
+            for (QTextBlock b = doc.begin(); b.isValid(); b = b.next(), ++index) {
+                const QTextLayout* layout = b.layout();
+                if (layout->lineCount() == 0)
+                    continue;
+                const double top = layout->position().y() + layout->lineAt(0).y();
+                const int at = static_cast<int>(std::lround(top / page.height()));
+                if (at > keep && std::abs(top - at * page.height()) < 0.5) {
+                    keep = at;
+                    next = index;
+                }
+            }
+            if (keep == 0)
+                return -1; // a piece without a page of its own: no count to compare
+        }
+        for (int i = 0; i < keep; ++i) {
+            if (pages + i > 0)
+                printer.newPage();
+            painter.save();
+            painter.translate(g.OffsetX + area.Left, g.OffsetY + area.Top - i * page.height());
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = QRectF(0, i * page.height(), page.width(), page.height());
+            painter.setClipRect(context.clip);
+            doc.documentLayout()->draw(&painter, context);
+            painter.restore();
+        }
+        pages += keep;
+        first = next;
+    }
+    painter.end();
+    return pages;
 }
 
+// The program's printout of 10,000 sections (20 MB) against the same document printed through
+// one QTextDocument; the two must come to the same number of pages, or the comparison is void.
 void Print10k(benchmark::State& state) {
     TNotebook nb;
     Fill(nb, 10000, 2048);
     const std::string file = TempDir() + "/10k.pdf";
-    double layout = 0;
+    const std::string baseFile = TempDir() + "/10k-qtextdoc.pdf";
+    double print = 0, layout = 0;
     int64_t layoutPeak = 0, printPeak = 0;
-    int pages = 0, layoutPages = 0;
+    int pages = 0, layoutPages = 0, pieces = 0;
     for (auto _ : state) {
-        const int64_t base = CurrentRss();
         ResetPeak();
+        int64_t base = CurrentRss();
         auto start = TClock::now();
-        layoutPages = LayOutInOneDocument(nb);
+        pages = PrintToPdf(nb, file);
+        const double t = Seconds(start);
+        print += t;
+        state.SetIterationTime(t);
+        printPeak = std::max(printPeak, PeakRss() - base);
+        ResetPeak();
+        base = CurrentRss();
+        start = TClock::now();
+        layoutPages = PrintThroughQTextDocument(nb, baseFile, pieces);
         layout += Seconds(start);
         layoutPeak = std::max(layoutPeak, PeakRss() - base);
-        ResetPeak();
-        start = TClock::now();
-        pages = PrintToPdf(nb, file);
-        state.SetIterationTime(Seconds(start));
-        printPeak = std::max(printPeak, PeakRss() - base);
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["qtextdoc_s"] = layout / n;
+    state.counters["x_qtextdoc"] = print / layout;
     state.counters["pages"] = pages;
     state.counters["qtextdoc_pages"] = layoutPages;
+    state.counters["qtextdoc_pieces"] = pieces;
     state.counters["print_peak_MB"] = printPeak / 1e6;
     state.counters["qtextdoc_peak_MB"] = layoutPeak / 1e6;
     state.counters["pdf_MB"] = std::filesystem::file_size(file) / 1e6;
+    state.counters["qtextdoc_pdf_MB"] = std::filesystem::file_size(baseFile) / 1e6;
     std::filesystem::remove(file);
+    std::filesystem::remove(baseFile);
+    if (layoutPages != pages)
+        state.SkipWithError(("the baseline laid out " + std::to_string(layoutPages) +
+                             " pages, the program printed " + std::to_string(pages))
+                                .c_str());
 }
 
 void Print100kMemory(benchmark::State& state) {
@@ -200,8 +287,85 @@ void PrintDialog100k(benchmark::State& state) {
     state.counters["listview_ms"] = plain / static_cast<double>(state.iterations()) * 1e3;
 }
 
+// A notebook of three sections; huge 0: all small, 1: the first one's name is 16 MB, 2: the
+// first one's text is one line of 50 MB. The first section is the current one.
+std::string MakeHugeNotebook(int huge) {
+    const std::string path = TempDir() + "/huge" + std::to_string(huge) + ".nib";
+    if (FileExists(path))
+        return path;
+    TNotebook nb;
+    nb.AddMode = 0;
+    std::string word = "xxxxxxxx ";
+    std::string name = "First", text = "text";
+    if (huge == 1)
+        for (name.clear(); name.size() < (16u << 20);)
+            name += word;
+    if (huge == 2)
+        for (text.clear(); text.size() < (50u << 20);)
+            text += word;
+    nb.Tree().AddRoot(name)->Data()->Content = text;
+    nb.Tree().AddRoot("Second")->Data()->Content = "two";
+    nb.Tree().AddRoot("Third")->Data()->Content = "three";
+    WriteFileAtomic(path, nb.BuildImage());
+    return path;
+}
+
+// Ctrl+P pressed in the window until the print dialog is shown and painted; list_ms: then
+// choosing "Choose from list..." until the list is painted. The dialog is then cancelled.
+void PrintDialogShows(benchmark::State& state) {
+    const std::string path = MakeHugeNotebook(static_cast<int>(state.range(0)));
+    TLumkoForm form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    form.OpenFile(QString::fromStdString(path));
+    QCoreApplication::processEvents();
+    double list = 0;
+    for (auto _ : state) {
+        // The window has the focus back from the dialog before, as for a user's Ctrl+P.
+        form.activateWindow();
+        (void)QTest::qWaitForWindowActive(&form);
+        TClock::time_point start;
+        double shown = -1;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TPrintForm*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            dialog->repaint();
+            shown = Seconds(start);
+            // Then the list of every section, as "Choose from list..." shows it.
+            const auto listStart = TClock::now();
+            dialog->PrintSelectedRadioButton->click();
+            QCoreApplication::processEvents(); // the view lays its rows out
+            dialog->SectionsCheckListBox->viewport()->repaint();
+            list += Seconds(listStart);
+            dialog->reject();
+        });
+        poll.start();
+        start = TClock::now();
+        QTest::keyClick(form.TV, Qt::Key_P, Qt::ControlModifier);
+        poll.stop();
+        if (shown < 0) {
+            state.SkipWithError("the print dialog did not show");
+            return;
+        }
+        state.SetIterationTime(shown);
+    }
+    state.counters["list_ms"] = list / static_cast<double>(state.iterations()) * 1e3;
+}
+
 } // namespace
 
+BENCHMARK(PrintDialogShows)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"huge"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(Print10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Print100kMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PrintDialog100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -209,10 +373,16 @@ BENCHMARK(PrintDialog100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's settings stay in the scratch folder.
+    const std::string settings = TempDir() + "/bench.reg";
+    setenv("LUMKO_SETTINGS", settings.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", TempDir().c_str(), 1);
     QApplication app(argc, argv);
+    CreateRegFile();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    FreeRegFile();
     std::filesystem::remove_all(TempDir());
     return 0;
 }

@@ -1,4 +1,6 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Svg)
+# Jobs go to the print server through its own library, which tells when one is refused.
+find_package(Cups REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
@@ -14,6 +16,7 @@ file(GLOB LUMKO_UI_SOURCES CONFIGURE_DEPENDS
 target_sources(lumko_ui PRIVATE ${LUMKO_UI_SOURCES})
 target_include_directories(lumko_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(lumko_ui PUBLIC lumko_core Qt6::Widgets Qt6::Network Qt6::PrintSupport Qt6::Svg)
+target_link_libraries(lumko_ui PRIVATE Cups::Cups)
 
 add_executable(lumko app/lumko.cpp)
 target_link_libraries(lumko PRIVATE lumko_ui)

@@ -8,6 +8,7 @@
 #include "core/InfoList.h"
 #include "core/SectionTree.h"
 #include "core/uSection.h"
+#include "core/uUtils.h"
 
 const char* const MsgNoRoomForLine =
     "The page margins leave no room for a single line of text. Make them smaller in Page Setup";
@@ -172,7 +173,8 @@ TPageFiller::TPlace TPageFiller::Place(double lineHeight) {
 
 std::string PrintRowText(int level, std::string_view name) {
     std::string row = std::to_string(level) + " - ";
-    row.append(name);
+    // A list row of megabytes would be measured and laid out whole whenever it is drawn.
+    row += CutCodePageText(name);
     return row;
 }
 

@@ -118,7 +118,8 @@ private:
 };
 extern const char* const MsgNoRoomForLine;
 
-// The row of a section in the print dialog's list: "level - name".
+// The row of a section in the print dialog's list: "level - name", a long name cut as every
+// shown name is.
 std::string PrintRowText(int level, std::string_view name);
 
 // Raises every margin below its minimum to it; returns whether any was raised.

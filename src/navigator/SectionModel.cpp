@@ -8,6 +8,7 @@
 
 #include "core/CodePage.h"
 #include "core/Notebook.h"
+#include "core/uUtils.h"
 #include "shell/Icons.h"
 
 // The look of a node without a desktop theme and without the resource pictures: a page,
@@ -95,6 +96,10 @@ QVariant TSectionModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        // Every repaint and size hint lays the label out whole: a name of megabytes is shown
+        // cut, as in every other place; the name editor still gets all of it.
+        return QString::fromStdU16String(
+            DecodeToUtf16(CutCodePageText(node->Text()), FNotebook.CodePage));
     case Qt::EditRole:
         return QString::fromStdU16String(DecodeToUtf16(node->Text(), FNotebook.CodePage));
     case Qt::DecorationRole: {

@@ -12,8 +12,6 @@
 #include <QProgressDialog>
 #include <QTemporaryFile>
 #include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
 
 #include "core/CodePage.h"
 #include "core/Errors.h"
@@ -21,6 +19,7 @@
 #include "core/PrintLayout.h"
 #include "core/uUtils.h"
 #include "editor/EditorAdapter.h"
+#include "printing/JobHandOver.h"
 #include "printing/PrintJob.h"
 #include "printing/uPageSetup.h"
 #include "printing/uPrint.h"
@@ -34,37 +33,41 @@ QString Shown(const QString& path) {
     return QString::fromStdString(ShownPath(QDir::toNativeSeparators(path).toStdString()));
 }
 
-// A printout to a PDF file is written beside its target under another name and takes the
-// target's name only when complete: a job that fails or is cancelled leaves no file that
-// looks like a whole printout, and an older file of that name stays as it was.
-class TPdfTarget {
+// Every job is printed into a file of its own and handed over only when complete: a job that
+// fails or is cancelled leaves no file that looks like a whole printout (an older file of the
+// PDF's name stays as it was) and sends nothing to a printer. A PDF is written beside its
+// target, so that taking the target's name is a rename.
+class TJobFile {
 public:
-    TPdfTarget(QPrinter& printer, const QString& target) : Printer(printer), Target(target) {
+    // target: the PDF printer's file name; empty for a printer's queue.
+    TJobFile(QPrinter& printer, const QString& target) : Printer(printer), Target(target) {
         const QFileInfo info(target);
-        QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                            QStringLiteral(".XXXXXX.part"));
+        // Not ending in ".pdf", which would turn a printer into the PDF printer.
+        const QString pattern =
+            target.isEmpty()
+                ? QDir(QDir::tempPath()).filePath(QStringLiteral("lumko-print.XXXXXX.part"))
+                : info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                      QStringLiteral(".XXXXXX.part");
+        QTemporaryFile temp(pattern);
         temp.setAutoRemove(false);
         if (!temp.open())
-            throw ELumkoError(FormatStr("Can not create file \"%s\".",
-                                        Shown(target).toUtf8().constData()));
+            throw ELumkoError(
+                FormatStr("Can not create file \"%s\".",
+                          Shown(target.isEmpty() ? pattern : target).toUtf8().constData()));
         Temp = temp.fileName();
         temp.close();
         Printer.setOutputFileName(Temp);
     }
-    ~TPdfTarget() {
+    ~TJobFile() {
         if (!Temp.isEmpty())
             QFile::remove(Temp);
+        // The next PDF starts from this name; a printer prints to its queue again.
         Printer.setOutputFileName(Target);
     }
-    void Commit() {
-        // The temporary file was made private; the printout gets what any new file gets.
-        const mode_t mask = umask(0);
-        umask(mask);
-        chmod(QFile::encodeName(Temp).constData(), 0666 & ~mask);
-        if (std::rename(QFile::encodeName(Temp).constData(),
-                        QFile::encodeName(Target).constData()) != 0)
-            throw ELumkoError(FormatStr("Can not write file \"%s\".",
-                                        Shown(Target).toUtf8().constData()));
+    void HandOver(const QString& title) {
+        HandOverJob(FinishedJob(Printer, Temp, Target, title));
+        if (Target.isEmpty())
+            QFile::remove(Temp); // the server has its own copy
         Temp.clear();
     }
 
@@ -166,14 +169,14 @@ void TPrintCommands::PrintSections(const std::vector<TTreeNode*>& sections, bool
     content.Printed = EncodeUtf8(DateTimeToStr(nb.Now(), nb.FormatSettings), nb.CodePage).Bytes;
     content.Sections.assign(sections.begin(), sections.end());
 
-    std::unique_ptr<TPdfTarget> pdf;
-    if (IsPdfPrinter(printer))
-        pdf = std::make_unique<TPdfTarget>(printer, AskPdfFileName(title));
     printer.setDocName(title);
     printer.setCreator(QStringLiteral("Lumko"));
     TPrintJob job(printer, W.EditorWidget().font(), nb.CodePage,
                   W.Settings() ? W.Settings()->ReadPrintMargins() : DefaultPrintMargins());
+    // Margins without room for a line are told before a file name is asked for, as on a printer.
+    job.CheckRoom();
     content.SeparatorLength = job.SeparatorLength();
+    TJobFile out(printer, IsPdfPrinter(printer) ? AskPdfFileName(title) : QString());
 
     // Long jobs show how far they are and can be cancelled between pages.
     constexpr int Steps = 1000;
@@ -201,8 +204,7 @@ void TPrintCommands::PrintSections(const std::vector<TTreeNode*>& sections, bool
         job.PrintLine(line);
     });
     job.End();
-    if (pdf)
-        pdf->Commit();
+    out.HandOver(title);
 }
 
 void TPrintCommands::FilePrintSetupExecute() {

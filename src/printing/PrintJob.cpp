@@ -76,9 +76,13 @@ TPrintJob::~TPrintJob() {
         Abort();
 }
 
+void TPrintJob::CheckRoom() const {
+    TPageFiller(RenderHeight(Geometry, Rect)).Place(LineHeight);
+}
+
 void TPrintJob::Begin() {
     // Known before the first page: no job is started that could not place a line.
-    TPageFiller(RenderHeight(Geometry, Rect)).Place(LineHeight);
+    CheckRoom();
     P.setFullPage(true);
     if (!Painter.begin(&P)) {
         P.setFullPage(false);

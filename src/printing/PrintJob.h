@@ -35,6 +35,8 @@ public:
 
     // The separator line's length in "-" characters for this printer and font.
     int32_t SeparatorLength() const { return FSeparator; }
+    // Throws ELumkoError when the text area cannot hold one line.
+    void CheckRoom() const;
     // Throws ELumkoError when the text area cannot hold one line (before anything reaches the
     // printer) or when the printer does not take the job.
     void Begin();

@@ -1,5 +1,6 @@
 // Printing through the real window: the print dialog, the printouts read back from the PDF
 // printer with pdftotext, the job's failures, and the page setup.
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListView>
@@ -8,14 +9,16 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWheelEvent>
 #include <functional>
+#include <optional>
 
 #include "FormFixture.h"
 #include "core/PrintLayout.h"
+#include "core/uUtils.h"
+#include "printing/JobHandOver.h"
 #include "printing/uPageSetup.h"
 #include "printing/uPrint.h"
 #include "shell/ColorButton.h"
@@ -122,14 +125,22 @@ struct TPrintTest : TFormFixture {
         Form->SelectSection(a);
         Idle();
     }
-    // Runs Print with the dialog set up by choose and the PDF file name answered.
-    void Print(std::function<void(TPrintForm&)> choose, const QString& file) {
+    // Runs Print with the dialog set up by choose and the PDF file name answered, if one is
+    // to be asked.
+    void Print(std::function<void(TPrintForm&)> choose, std::optional<QString> file) {
         WhenModal<TPrintForm>([choose](TPrintForm& f) {
             choose(f);
             f.OkButton->click();
         });
-        Questions.FileNames.push_back(file);
+        if (file)
+            Questions.FileNames.push_back(*file);
         PressPrint();
+    }
+    bool FileNameAsked() const {
+        for (const auto& q : Questions.Asked)
+            if (q.Kind == TScriptedQuestions::TKind::SaveFile)
+                return true;
+        return false;
     }
     // Ctrl+P in the window, which gets the focus back from the dialogs before.
     void PressPrint() {
@@ -194,7 +205,10 @@ TEST_F(TPrintTest, CurrentSectionAsEditedWithoutBlocks) {
     EXPECT_GT(line, 2);
     EXPECT_NEAR(name.Y - 20, 3 * line, 1);
     EXPECT_NEAR(name.X, 30, 1);
-    EXPECT_FALSE(Notebook().Modified() && false);
+    // Printing saves nothing and forgets nothing: the edits are still unsaved, and kept.
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Tree().GetFirstNode()->Data()->Content, "alpha\r\nsecond line edited");
+    EXPECT_EQ(EditorText(), QStringLiteral("alpha\nsecond line edited"));
 }
 
 TEST_F(TPrintTest, LongTextRunsOverPagesWithTheSameArea) {
@@ -241,11 +255,13 @@ TEST_F(TPrintTest, MarginsWithoutRoomUseTheWholePrintableArea) {
 
 TEST_F(TPrintTest, FailuresLeaveNoFileAndSayWhy) {
     BuildNotebook();
-    // An area lower than one line: a clear message, no endless job, no file.
+    // An area lower than one line: a clear message before any file name is asked for, no
+    // endless job, no file.
     RegFile->WritePrintMargins({30, 148, 20, 148});
     Questions.Buttons.push_back(IDOK);
-    Print([](TPrintForm&) {}, Path("small.pdf"));
+    Print([](TPrintForm&) {}, std::nullopt);
     EXPECT_EQ(Questions.LastText().toStdString(), std::string(MsgNoRoomForLine) + ".");
+    EXPECT_FALSE(FileNameAsked());
     EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
 
     // A file that cannot be made.
@@ -260,6 +276,71 @@ TEST_F(TPrintTest, FailuresLeaveNoFileAndSayWhy) {
     WhenModal<TPrintForm>([](TPrintForm& f) { f.CancelButton->click(); });
     PressPrint();
     EXPECT_TRUE(Files().isEmpty());
+}
+
+// The finished job handed to a print server's queue instead of the PDF file: the tests' print
+// server is not there, so it refuses the job as a queue that rejects jobs does.
+struct TRefusingQueue {
+    TRefusingQueue() {
+        SetJobHandOver([this](const TFinishedJob& job) {
+            Handed.push_back(job);
+            TFinishedJob queued = job;
+            queued.Printer = QStringLiteral("Office");
+            queued.Queue = QStringLiteral("lumko-tests-refusing-queue");
+            SubmitToPrintServer(queued);
+        });
+    }
+    ~TRefusingQueue() { SetJobHandOver({}); }
+    std::vector<TFinishedJob> Handed;
+};
+
+TEST_F(TPrintTest, JobRefusedByThePrintServerIsReported) {
+    BuildNotebook();
+    Form->RE->setFocus();
+    Form->RE->moveCursor(QTextCursor::End);
+    Type(QStringLiteral(" edited"));
+    TRefusingQueue queue;
+    Questions.Buttons.push_back(IDOK);
+    Print([](TPrintForm& f) { f.PrintAllRadioButton->click(); }, Path("refused.pdf"));
+    ASSERT_EQ(queue.Handed.size(), 1u);
+    ASSERT_FALSE(Questions.Asked.empty());
+    const auto& told = Questions.Asked.back();
+    EXPECT_EQ(told.Kind, TScriptedQuestions::TKind::MessageBox);
+    EXPECT_EQ(told.Caption, QStringLiteral("Lumko"));
+    EXPECT_TRUE(
+        told.Text.startsWith(QStringLiteral("The printer \"Office\" did not take the job: ")))
+        << told.Text.toStdString();
+    EXPECT_GT(told.Text.size(), 48) << "the server's reason is missing";
+    // The printed file is gone, nothing took the PDF's name, the notebook is as it was.
+    EXPECT_FALSE(QFile::exists(queue.Handed[0].File));
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Tree().GetFirstNode()->Data()->Content, "alpha\r\nsecond line edited");
+}
+
+TEST_F(TPrintTest, LongNamesAreShownCut) {
+    BuildNotebook();
+    TTreeNode* b = Tree().GetFirstNode()->GetFirstChild();
+    const std::string name = "B" + std::string(200000, 'n');
+    Tree().SetText(b, name);
+    Idle();
+    const std::string cut = CutCodePageText(name);
+    ASSERT_LT(cut.size(), 1000u);
+    bool shown = false;
+    WhenModal<TPrintForm>([&](TPrintForm& f) {
+        shown = true;
+        EXPECT_EQ(f.RowText(1), QStringLiteral("1 - ") + QString::fromStdString(cut));
+        f.PrintSelectedRadioButton->click();
+        f.repaint();
+        f.CancelButton->click();
+    });
+    PressPrint();
+    EXPECT_TRUE(shown);
+    // The navigator shows the name cut too; its editor and the notebook keep all of it.
+    const QModelIndex index = Form->TV->model()->index(0, 0, Form->TV->model()->index(0, 0));
+    EXPECT_EQ(index.data(Qt::DisplayRole).toString(), QString::fromStdString(cut));
+    EXPECT_EQ(index.data(Qt::EditRole).toString().size(), qsizetype(name.size()));
+    EXPECT_EQ(b->Text(), name);
 }
 
 TEST_F(TPrintTest, CancelledJobLeavesNoFileAndKeepsTheOldOne) {
