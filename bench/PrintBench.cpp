@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchUtil.h"
+#include "WindowBench.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -371,18 +372,6 @@ BENCHMARK(Print100kMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(PrintDialog100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The window's settings stay in the scratch folder.
-    const std::string settings = TempDir() + "/bench.reg";
-    setenv("LUMKO_SETTINGS", settings.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", TempDir().c_str(), 1);
-    QApplication app(argc, argv);
-    CreateRegFile();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FreeRegFile();
-    std::filesystem::remove_all(TempDir());
-    return 0;
+    return RunWindowBenchmarks(argc, argv, TempDir());
 }

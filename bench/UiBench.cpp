@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchUtil.h"
+#include "WindowBench.h"
 #include "CoreSwitch.h"
 
 #include <QApplication>
@@ -572,15 +573,5 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "--child-startup") == 0)
         return RunChild(argv[2], std::atoll(argv[3]), argc, argv);
     SelfPath = "/proc/self/exe";
-    const std::string settings = TempDir() + "/bench.reg";
-    setenv("LUMKO_SETTINGS", settings.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", TempDir().c_str(), 1);
-    QApplication app(argc, argv);
-    CreateRegFile();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FreeRegFile();
-    std::filesystem::remove_all(TempDir());
-    return 0;
+    return RunWindowBenchmarks(argc, argv, TempDir());
 }
