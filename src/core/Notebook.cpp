@@ -118,14 +118,19 @@ void TNotebook::TVAddition(TTreeNode* node) {
         SetModified(true);
 }
 
+// Emptying the editor is not an edit of any section.
+void TNotebook::ClearEditorQuietly() {
+    if (!Editor)
+        return;
+    const bool notify = Editor->ChangeNotify();
+    Editor->SetChangeNotify(false);
+    Editor->Clear();
+    Editor->SetChangeNotify(notify);
+}
+
 void TNotebook::TVDeletion(TTreeNode* node) {
-    if (FTree.Count() == 1 && Editor) {
-        // Emptying the editor is not an edit of any section.
-        const bool notify = Editor->ChangeNotify();
-        Editor->SetChangeNotify(false);
-        Editor->Clear();
-        Editor->SetChangeNotify(notify);
-    }
+    if (FTree.Count() == 1)
+        ClearEditorQuietly();
     if (Loading)
         return;
     SetModified(true);
@@ -133,12 +138,7 @@ void TNotebook::TVDeletion(TTreeNode* node) {
 }
 
 void TNotebook::TVDeletionAll() {
-    if (Editor) {
-        const bool notify = Editor->ChangeNotify();
-        Editor->SetChangeNotify(false);
-        Editor->Clear();
-        Editor->SetChangeNotify(notify);
-    }
+    ClearEditorQuietly();
     if (Loading)
         return;
     SetModified(true);

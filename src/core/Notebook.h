@@ -129,6 +129,7 @@ public:
 
 private:
     void SelectFrom(const TSelectFn& select, TTreeNode* node);
+    void ClearEditorQuietly();
     void StampHeader(const std::string& fileName);
     TSectionTree FTree;
     bool FModified = false;
