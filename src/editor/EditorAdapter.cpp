@@ -108,11 +108,12 @@ public:
         return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
 
-    // The base class counts only the blocks it laid out itself.
+    // The base class counts only the blocks it laid out itself; the widest one laid out here
+    // counts too.
     QSizeF documentSize() const override {
         QSizeF size = QPlainTextDocumentLayout::documentSize();
         const QTextBlock wide = document()->findBlockByNumber(FWideBlock);
-        if (FWideBlock >= 0 && RowsLong(wide) && wide.layout()->lineCount() > 0)
+        if (FWideBlock >= 0 && LongUnwrapped(wide) && wide.layout()->lineCount() > 0)
             size.setWidth(std::max(size.width(), RowsWidth(wide)));
         return size;
     }
@@ -150,14 +151,30 @@ private:
 
     // Qt places glyphs in 26.6 fixed point: past 2^25 pixels a line's positions wrap around,
     // and such a line is drawn as overlapping glyphs, with no scrolling or caret along it.
-    // Without wrapping, a long block is therefore laid out in rows of at most RowWidth,
-    // broken anywhere; a line shorter than that stays one row, as without wrapping. (Qt takes
-    // no line width above about 2^23 pixels.)
+    // Without wrapping, a block that could come near that is therefore laid out in rows of at
+    // most RowWidth, broken anywhere (Qt takes no line width above about 2^23 pixels); a line
+    // narrower than that stays one row, as without wrapping.
     static constexpr qreal RowWidth = 8e6;
+    // What a line may reach and still leave room for a line width of Qt's on top.
+    static constexpr qreal Reach = qreal(1 << 25) - qreal(1 << 23);
 
-    bool RowsLong(const QTextBlock& block) const {
+    bool LongUnwrapped(const QTextBlock& block) const {
         return ViewWidth && block.isValid() && block.length() > TLumkoEditor::LongBlock &&
                document()->defaultTextOption().wrapMode() == QTextOption::NoWrap;
+    }
+
+    bool RowsLong(const QTextBlock& block) const {
+        if (!LongUnwrapped(block))
+            return false;
+        // No glyph is wider than the font's widest but a tab; below Reach, Qt's own layout in
+        // one line is safe, and a little quicker.
+        const qreal glyph = QFontMetricsF(document()->defaultFont()).maxWidth();
+        const qreal tab = std::max(glyph, document()->defaultTextOption().tabStopDistance());
+        if (qreal(block.length()) * tab < Reach)
+            return false;
+        const QString text = block.text();
+        const qreal tabs = qreal(text.count(QLatin1Char('\t')));
+        return (qreal(text.size()) - tabs) * glyph + tabs * tab >= Reach;
     }
 
     qreal RowsWidth(const QTextBlock& block) const {
@@ -191,7 +208,7 @@ private:
         tl->setTextOption(unwrapped);
         const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? tl->lineCount() : 0);
         const QTextBlock wide = doc->findBlockByNumber(FWideBlock);
-        if (FWideBlock < 0 || wide == block || !RowsLong(wide) ||
+        if (FWideBlock < 0 || wide == block || !LongUnwrapped(wide) ||
             wide.layout()->lineCount() == 0 || RowsWidth(block) >= RowsWidth(wide))
             FWideBlock = block.blockNumber();
         if (documentSize() != size)

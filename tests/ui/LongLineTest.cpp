@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
+#include <vector>
 
 #include "FormFixture.h"
 
@@ -37,6 +39,7 @@ struct TLongLineTest : TFormFixture {
         const QImage shot = Form->RE->viewport()->grab().toImage();
         return shot.copy(0, caret.top(), shot.width(), caret.height());
     }
+    void ShowsWideLine(const QString& line, bool biggest, const std::vector<double>& along);
     QImage FirstStrip() {
         Form->TV->setFocus();
         Idle();
@@ -46,24 +49,37 @@ struct TLongLineTest : TFormFixture {
 };
 
 TEST_F(TLongLineTest, AWideLineShowsItsOwnTextAndTheCaretReachesAllOfIt) {
-    // At the biggest font, two million characters reach well past 2^25 pixels.
-    QString line;
-    while (line.size() < 2'000'000)
-        line += QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
-    // Its start as a short text, long enough to be shown as the long one is (without shaping).
-    const QString head = line.left(20'000);
+    // Each past 2^25 pixels: tabs at the usual font (a tab is much wider than any letter), and
+    // letters at the biggest font. Where along the line the caret goes, in parts of its
+    // length: a screen of tabs is slow to draw.
+    struct TCase {
+        QString Unit;
+        int Length;
+        bool Biggest;
+        std::vector<double> Along;
+    };
+    for (const TCase& c :
+         {TCase{QStringLiteral("\t"), 450'000, false, {1.}},
+          TCase{QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"), 2'000'000, true,
+                {0., 1. / 3, 2. / 3, 1.}}}) {
+        SCOPED_TRACE(c.Unit.toStdString());
+        ShowsWideLine(c.Unit.repeated(c.Length / c.Unit.size()), c.Biggest, c.Along);
+    }
+}
+
+void TLongLineTest::ShowsWideLine(const QString& line, bool biggest,
+                                  const std::vector<double>& along) {
     OpenSample({line});
     Form->resize(800, 600);
-    for (TAction* bigger = Form->Action(QStringLiteral("ViewFontBigger")); bigger->isEnabled();
-         Idle())
+    for (TAction* bigger = Form->Action(QStringLiteral("ViewFontBigger"));
+         biggest && bigger->isEnabled(); Idle())
         bigger->trigger();
     ASSERT_EQ(Form->RE->lineWrapMode(), QPlainTextEdit::NoWrap);
     Show(1);
     ASSERT_EQ(EditorText(), line);
     const QImage longStart = FirstStrip();
     const QImage longEnd = EndStrip();
-    // Every line on screen stays within Qt's reach; the widest one and the last one, as short
-    // texts, make the view as wide and end the same.
+    // Every line on screen stays within Qt's reach.
     const QTextLayout* layout = Form->RE->document()->firstBlock().layout();
     QTextLine widest = layout->lineAt(0);
     for (int i = 0; i < layout->lineCount(); ++i) {
@@ -74,21 +90,16 @@ TEST_F(TLongLineTest, AWideLineShowsItsOwnTextAndTheCaretReachesAllOfIt) {
             widest = row;
     }
     const QTextLine last = layout->lineAt(layout->lineCount() - 1);
-    OpenSample({head, line.mid(widest.textStart(), widest.textLength()) + '\n' +
-                          line.mid(last.textStart())});
-    Show(1);
-    EXPECT_TRUE(FirstStrip() == longStart) << "the start of the line";
-    Show(2);
-    EXPECT_TRUE(EndStrip() == longEnd) << "the end of the line";
+    const QString wideRow = line.mid(widest.textStart(), widest.textLength());
+    const QString lastRow = line.mid(last.textStart());
 
     // Along the line: the caret is scrolled into view, a click there puts it back and the
     // selection from there holds the characters that follow.
-    OpenSample({line});
-    Show(1);
     QPlainTextEdit* re = Form->RE;
     re->setFocus();
     const int n = static_cast<int>(line.size());
-    for (const int at : {0, n / 3, 2 * n / 3, n - 3}) {
+    for (const double part : along) {
+        const int at = std::min(n - 3, static_cast<int>(part * n));
         SCOPED_TRACE(at);
         QTextCursor cursor(re->document());
         cursor.setPosition(at);
@@ -109,6 +120,16 @@ TEST_F(TLongLineTest, AWideLineShowsItsOwnTextAndTheCaretReachesAllOfIt) {
     }
     EXPECT_EQ(EditorText(), line);
     EXPECT_FALSE(Notebook().Modified());
+
+    // What the view showed at the start and at the end, against the same characters as short
+    // texts with a line long enough to be shown as the long one is (without shaping): the
+    // line's start; its widest and its last line on screen, so that the view is as wide and
+    // ends the same.
+    OpenSample({line.left(20'000), wideRow + '\n' + lastRow});
+    Show(1);
+    EXPECT_TRUE(FirstStrip() == longStart) << "the start of the line";
+    Show(2);
+    EXPECT_TRUE(EndStrip() == longEnd) << "the end of the line";
 }
 
 } // namespace
