@@ -103,7 +103,19 @@ public:
         }
         if (WrapsLong(block))
             const_cast<TEditorLayout*>(this)->LayOutWrapped(block);
+        else if (RowsLong(block))
+            const_cast<TEditorLayout*>(this)->LayOutRows(block);
         return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
+
+    // The base class counts only the blocks it laid out itself; the widest one laid out here
+    // counts too.
+    QSizeF documentSize() const override {
+        QSizeF size = QPlainTextDocumentLayout::documentSize();
+        const QTextBlock wide = document()->findBlockByNumber(FWideBlock);
+        if (FWideBlock >= 0 && LongUnwrapped(wide) && wide.layout()->lineCount() > 0)
+            size.setWidth(std::max(size.width(), RowsWidth(wide)));
+        return size;
     }
 
 protected:
@@ -114,9 +126,12 @@ protected:
         const QTextBlock block = doc->findBlock(from);
         if (doc->blockCount() == FBlockCount && block.isValid() &&
             block == doc->findBlock(std::max(0, from + removed + added - 1)) &&
-            WrapsLong(block)) {
+            (WrapsLong(block) || RowsLong(block))) {
             const int lines = block.lineCount();
-            LayOutWrapped(block);
+            if (WrapsLong(block))
+                LayOutWrapped(block);
+            else
+                LayOutRows(block);
             if (block.lineCount() == lines)
                 emit updateBlock(block);
             else
@@ -132,6 +147,72 @@ private:
         return ViewWidth && block.length() > TLumkoEditor::LongBlock &&
                document()->defaultTextOption().wrapMode() ==
                    QTextOption::WrapAtWordBoundaryOrAnywhere;
+    }
+
+    // Qt places glyphs in 26.6 fixed point: past 2^25 pixels a line's positions wrap around,
+    // and such a line is drawn as overlapping glyphs, with no scrolling or caret along it.
+    // Without wrapping, a block that could come near that is therefore laid out in rows of at
+    // most RowWidth, broken anywhere (Qt takes no line width above about 2^23 pixels); a line
+    // narrower than that stays one row, as without wrapping.
+    static constexpr qreal RowWidth = 8e6;
+    // What a line may reach and still leave room for a line width of Qt's on top.
+    static constexpr qreal Reach = qreal(1 << 25) - qreal(1 << 23);
+
+    bool LongUnwrapped(const QTextBlock& block) const {
+        return ViewWidth && block.isValid() && block.length() > TLumkoEditor::LongBlock &&
+               document()->defaultTextOption().wrapMode() == QTextOption::NoWrap;
+    }
+
+    bool RowsLong(const QTextBlock& block) const {
+        if (!LongUnwrapped(block))
+            return false;
+        // No glyph is wider than the font's widest but a tab; below Reach, Qt's own layout in
+        // one line is safe, and a little quicker.
+        const qreal glyph = QFontMetricsF(document()->defaultFont()).maxWidth();
+        const qreal tab = std::max(glyph, document()->defaultTextOption().tabStopDistance());
+        if (qreal(block.length()) * tab < Reach)
+            return false;
+        const QString text = block.text();
+        const qreal tabs = qreal(text.count(QLatin1Char('\t')));
+        return (qreal(text.size()) - tabs) * glyph + tabs * tab >= Reach;
+    }
+
+    qreal RowsWidth(const QTextBlock& block) const {
+        const QTextLayout* tl = block.layout();
+        qreal width = 0;
+        for (int i = 0; i < tl->lineCount(); ++i)
+            width = std::max(width, tl->lineAt(i).naturalTextWidth());
+        return width + 2 * document()->documentMargin();
+    }
+
+    void LayOutRows(const QTextBlock& block) {
+        QTextDocument* doc = document();
+        const qreal margin = doc->documentMargin();
+        QTextLayout* tl = block.layout();
+        const QTextOption unwrapped = doc->defaultTextOption();
+        QTextOption rows = unwrapped;
+        rows.setWrapMode(QTextOption::WrapAnywhere);
+        const QSizeF size = documentSize();
+        qreal height = 0;
+        tl->setTextOption(rows);
+        tl->beginLayout();
+        for (QTextLine line = tl->createLine(); line.isValid(); line = tl->createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(RowWidth);
+            line.setPosition(QPointF(margin, height));
+            height += line.height();
+            if (line.leading() < 0)
+                height += qCeil(line.leading());
+        }
+        tl->endLayout();
+        tl->setTextOption(unwrapped);
+        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? tl->lineCount() : 0);
+        const QTextBlock wide = doc->findBlockByNumber(FWideBlock);
+        if (FWideBlock < 0 || wide == block || !LongUnwrapped(wide) ||
+            wide.layout()->lineCount() == 0 || RowsWidth(block) >= RowsWidth(wide))
+            FWideBlock = block.blockNumber();
+        if (documentSize() != size)
+            emit documentSizeChanged(documentSize());
     }
 
     // As the base class lays out a block, with the lines broken as said above.
@@ -195,6 +276,8 @@ private:
     }
 
     int FBlockCount;
+    // The widest block laid out in rows, by number.
+    int FWideBlock = -1;
 };
 
 } // namespace
