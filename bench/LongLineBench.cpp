@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchUtil.h"
+#include "WindowBench.h"
 
 #include <QApplication>
 #include <QTest>
@@ -91,17 +92,5 @@ BENCHMARK(EndAndHome)->ArgName("mb")->Arg(1)->Arg(17)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string settings = TempDir() + "/bench.reg";
-    setenv("LUMKO_SETTINGS", settings.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", TempDir().c_str(), 1);
-    QApplication app(argc, argv);
-    CreateRegFile();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FreeRegFile();
-    std::filesystem::remove_all(TempDir());
-    return 0;
+    return RunWindowBenchmarks(argc, argv, TempDir());
 }
