@@ -37,7 +37,11 @@ TExFindForm::TExFindForm(TWorkbench& workbench)
     UpdateButtons();
 }
 
-TExFindForm::~TExFindForm() = default;
+TExFindForm::~TExFindForm() {
+    // QDialog hides the dialog as it goes, which moves the focus: the application would call
+    // into a form whose own members are gone by then.
+    disconnect(FFocusWatch);
+}
 
 static TColorBtn* NewButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new TColorBtn(parent);
@@ -168,7 +172,9 @@ void TExFindForm::CreateControls() {
     click(ReplaceButton, &TExFindForm::ReplaceButtonClick);
     click(RpAllButton, &TExFindForm::RpAllButtonClick);
     click(GoToButton, &TExFindForm::GoToButtonClick);
-    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateDefaultButton(); });
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        FFocusWatch =
+            connect(app, &QApplication::focusChanged, this, [this] { UpdateDefaultButton(); });
 }
 
 void TExFindForm::CreateActions() {

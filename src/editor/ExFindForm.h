@@ -73,4 +73,5 @@ private:
     QWidget* FRow1GoTo = nullptr;
     QWidget* FRow2 = nullptr;
     QWidget* FRow3 = nullptr;
+    QMetaObject::Connection FFocusWatch;
 };

@@ -261,15 +261,18 @@ void TOpenRequestServer::CheckSocketFile() {
         Listen();
 }
 
-bool TOpenRequestServer::ShedConnection() {
+TOpenRequestServer::TShed TOpenRequestServer::ShedConnection() {
     if (SpareFd < 0)
-        return false;
+        return TShed::Failed;
     close(SpareFd);
     const int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int err = errno;
     if (fd >= 0)
         close(fd);
     SpareFd = OpenSpare();
-    return fd >= 0;
+    if (fd >= 0)
+        return TShed::Closed;
+    return err == EAGAIN || err == EWOULDBLOCK ? TShed::NoneWaiting : TShed::Failed;
 }
 
 void TOpenRequestServer::AcceptConnections() {
@@ -290,9 +293,15 @@ void TOpenRequestServer::AcceptSome() {
             if (err == EINTR || err == ECONNABORTED || err == EPROTO)
                 continue;
             // Out of descriptors: the waiting connection is closed rather than left to wake
-            // the loop again and again.
-            if ((err == EMFILE || err == ENFILE) && ShedConnection())
-                continue;
+            // the loop again and again. The kernel says so before it looks for a connection,
+            // so once none is left there is nothing to pause for.
+            if (err == EMFILE || err == ENFILE) {
+                const TShed shed = ShedConnection();
+                if (shed == TShed::Closed)
+                    continue;
+                if (shed == TShed::NoneWaiting)
+                    return;
+            }
             // The socket stays: try again after a pause instead of spinning.
             Notifier->setEnabled(false);
             QTimer::singleShot(AcceptPauseMilliseconds, this, [this] {

@@ -59,7 +59,9 @@ private:
     // A request read and acknowledged, emitted by Deliver.
     void Take(const QString& path);
     void Deliver();
-    bool ShedConnection();
+    // What taking and closing a waiting connection with the spare descriptor came to.
+    enum class TShed { Closed, NoneWaiting, Failed };
+    TShed ShedConnection();
     void Report(const QString& problem);
     void Forget(TOpenRequestConnection* connection);
 

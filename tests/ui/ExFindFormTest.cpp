@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -636,6 +637,20 @@ TEST_F(TExFindFormTest, GoToNumbersAndItsError) {
         }
     }
     EXPECT_EQ(F().GoToComboBox->count(), 0); // keeps no history
+}
+
+// Closing the window while the dialog has the focus: the dialog hands the focus back as it
+// goes and is not called into once its own members are gone (the sanitized build catches a
+// call).
+TEST_F(TExFindFormTest, TheWindowCanGoWhileTheDialogHasTheFocus) {
+    Prepare(TExFindForm::ReplacePage, QStringLiteral("x"));
+    F().ReplaceComboBox->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&F()));
+    ASSERT_TRUE(F().ReplaceButton->isDefault());
+    const QPointer<TExFindForm> dialog(&F());
+    Form.reset();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -443,6 +444,12 @@ TEST_F(OpenRequestServerTest, RunningOutOfDescriptorsDoesNotCloseTheSocket) {
     const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(client, 0);
 
+    // Looked at before the descriptors run out: UBSan's type check needs one of its own the
+    // first time it meets a type.
+    const auto* listener =
+        server.findChild<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(listener && listener->isEnabled());
+
     // Every descriptor in use: the window cannot accept the connection that comes now.
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
@@ -464,6 +471,9 @@ TEST_F(OpenRequestServerTest, RunningOutOfDescriptorsDoesNotCloseTheSocket) {
             return recv(client, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
         },
         PatienceMs);
+    // With nothing else waiting there is no reason to stop watching for the next one, even
+    // while the descriptors are still all in use.
+    const bool watching = listener->isEnabled();
     for (int fd : fillers)
         close(fd);
     setrlimit(RLIMIT_NOFILE, &old);
@@ -472,6 +482,7 @@ TEST_F(OpenRequestServerTest, RunningOutOfDescriptorsDoesNotCloseTheSocket) {
     EXPECT_FALSE(fillers.empty());
     EXPECT_TRUE(connected);
     EXPECT_TRUE(closed);
+    EXPECT_TRUE(watching);
     ASSERT_TRUE(server.Listening());
     std::string error;
     ASSERT_TRUE(SendServed("/after/the/flood.nib", &error)) << error;
