@@ -1,16 +1,25 @@
 // Lumko, the tree-type notebook: the command line, the settings store, the main window and its
 // event loop.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include "core/CommandLine.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Icons.h"
 #include "shell/LumkoStart.h"
 #include "shell/uLumko.h"
 
 int main(int argc, char** argv) {
+    // The usage and the version need no display and must not reach a running Lumko.
+    const std::string early = EarlyAnswer(std::vector<std::string>(argv + 1, argv + argc));
+    if (!early.empty())
+        return std::fputs(early.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumko"));
     QGuiApplication::setDesktopFileName(QStringLiteral("lumko"));

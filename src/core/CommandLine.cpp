@@ -1,6 +1,8 @@
 // The command line of the window program.
 #include "core/CommandLine.h"
 
+static bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TCommandLine cl;
     bool options = true;
@@ -9,8 +11,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             options = false;
         } else if (options && arg == "--new-instance") {
             cl.NewInstance = true;
-        } else if (options && (arg == "--help" || arg == "-h")) {
+        } else if (options && IsHelp(arg)) {
             cl.Help = true;
+        } else if (options && arg == "--version") {
+            cl.Version = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             cl.Error = "unknown option " + arg;
             return cl;
@@ -25,4 +29,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     return cl;
+}
+
+std::string EarlyAnswer(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (IsHelp(arg))
+            return LumkoUsage;
+        if (arg == "--version")
+            return LumkoVersionText;
+    }
+    return {};
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Version.h"
+
 // The addresses. Each is a setting (TLmkRegFile::ReadFeedbackAddress...); these are the
 // values used when it is missing or malformed. The domain is one reserved for examples, so that
 // a build nobody configured sends nothing to a stranger.
@@ -15,8 +17,8 @@ inline constexpr const char* DefaultWebSiteAddress = "https://lumko.example/";
 inline constexpr const char* DefaultContactAddress = "notes@lumko.example";
 
 inline constexpr const char* ProgramName = "Lumko";
-inline constexpr int ProgramVersionMajor = 1;
-inline constexpr int ProgramVersionMinor = 1;
+inline constexpr int ProgramVersionMajor = LumkoVersionMajor;
+inline constexpr int ProgramVersionMinor = LumkoVersionMinor;
 inline constexpr const char* UnknownFact = "(unknown)";
 
 // One e-mail address (local part "@" domain, nothing that would end the address in a link).

@@ -16,10 +16,12 @@
 #include "core/NibFormat.h"
 #include "core/Notebook.h"
 #include "core/OpenRequest.h"
+#include "core/Version.h"
 #include "core/uSection.h"
 
 static constexpr const char* Usage =
     "usage: lumko-nib [--codepage 1251|1252|866] COMMAND ARGS...\n"
+    "       lumko-nib --help | --version\n"
     "commands:\n"
     "  check FILE              validate a notebook and count its sections\n"
     "  tree FILE               one line per section: index, level, text size, name\n"
@@ -27,7 +29,8 @@ static constexpr const char* Usage =
     "  cat [--utf8] FILE INDEX the text of the section at INDEX (0 is the first)\n"
     "  rewrite IN OUT          read IN and write it to OUT unchanged\n"
     "  open PATH               ask the running Lumko to open PATH\n"
-    "--codepage names the code page of the notebook's text (default 1251).\n";
+    "--codepage names the code page of the notebook's text (default 1251).\n"
+    "--help shows this text, --version the program's version.\n";
 
 // A usage error: the message is followed by the usage text and exit code 2.
 class EUsage : public ELumkoError {
@@ -39,6 +42,7 @@ struct TNibCommand {
     TCodePage CodePage = TCodePage::Win1251;
     bool Utf8 = false;
     bool Help = false;
+    bool Version = false;
     std::vector<std::string> Words; // the command and its operands
 };
 
@@ -73,6 +77,8 @@ static TNibCommand ParseArgs(const std::vector<std::string>& args) {
             cmd.Utf8 = true;
         } else if (a == "--help" || a == "-h") {
             cmd.Help = true;
+        } else if (a == "--version") {
+            cmd.Version = true;
         } else {
             throw EUsage(FormatStr("unknown option \"%s\"", a.c_str()));
         }
@@ -177,9 +183,10 @@ static void RunCommand(const TNibCommand& cmd, std::ostream& out) {
 int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     try {
         const TNibCommand cmd = ParseArgs(args);
-        if (cmd.Help) {
-            out << Usage;
-            return NibExitOk;
+        if (cmd.Help || cmd.Version) {
+            out << (cmd.Help ? Usage : "lumko-nib " LUMKO_VERSION "\n");
+            out.flush();
+            return out ? NibExitOk : NibExitFailed;
         }
         if (cmd.Words.empty())
             throw EUsage("no command given");

@@ -25,8 +25,8 @@ TStartPlan PlanStart(const QStringList& arguments) {
         plan.ExitCode = 2;
         return plan;
     }
-    if (cl.Help) {
-        std::fputs(LumkoUsage, stdout);
+    if (cl.Help || cl.Version) {
+        std::fputs(EarlyAnswer(args).c_str(), stdout);
         plan.Exit = true;
         return plan;
     }

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
+#include "core/HelpLinks.h"
 #include "shell/Actions.h"
 #include "shell/ColorButton.h"
 #include "shell/Icons.h"
@@ -53,7 +54,7 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& mailAddress, const QStrin
     setFixedSize(BannerWidth + 2, ClientHeight);
 
     AddLabel(80, 88, QStringLiteral("Lumko - treetype notebook"));
-    AddLabel(80, 104, QStringLiteral("Version 1.1"));
+    AddLabel(80, 104, QStringLiteral("Version %1.%2").arg(ProgramVersionMajor).arg(ProgramVersionMinor));
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Bevel"));
     line->setFrameShape(QFrame::HLine);

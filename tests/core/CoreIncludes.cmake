@@ -34,7 +34,9 @@ foreach(f ${files})
   foreach(line ${lines})
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
       set(name "${CMAKE_MATCH_1}")
-      if(NOT name MATCHES "^core/[^/]+$" OR NOT EXISTS "${CORE_DIR}/../${name}")
+      # A header the build makes from a template (NAME.in) counts as a core header.
+      if(NOT name MATCHES "^core/[^/]+$" OR
+         (NOT EXISTS "${CORE_DIR}/../${name}" AND NOT EXISTS "${CORE_DIR}/../${name}.in"))
         string(APPEND failures "  ${f}: \"${name}\" is no core header\n")
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")

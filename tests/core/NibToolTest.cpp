@@ -21,6 +21,7 @@
 #include "OrdinaryUser.h"
 #include "TempFiles.h"
 #include "core/OpenRequest.h"
+#include "core/Version.h"
 
 // Header "Name=T", root "A" with text "x", its child "B" without text.
 static const std::string Example("NIB\x01"
@@ -185,9 +186,39 @@ TEST_F(NibToolTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.Out, "");
         EXPECT_NE(r.Err.find("usage: lumko-nib"), std::string::npos) << r.Err;
     }
-    const TRun help = RunTool({"--help"});
-    EXPECT_EQ(help.Code, NibExitOk);
-    EXPECT_NE(help.Out.find("usage: lumko-nib"), std::string::npos);
+}
+
+TEST_F(NibToolTest, HelpAndVersionGoToStdoutAndSucceed) {
+    const std::string ex = Write("ex.nib", Example);
+    const std::string version = std::string("lumko-nib ") + LUMKO_VERSION + "\n";
+    const struct {
+        std::vector<std::string> Args;
+        bool Usage; // else the version
+    } cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"check", ex, "--help"}, true},
+        {{"--version"}, false},
+        {{"--version", "frobnicate"}, false},
+        {{"--codepage", "866", "--version"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const TRun r = RunTool(c.Args);
+        EXPECT_EQ(r.Code, NibExitOk);
+        EXPECT_EQ(r.Err, "");
+        if (c.Usage) {
+            EXPECT_EQ(r.Out.rfind("usage: lumko-nib", 0), 0u) << r.Out;
+            for (const char* word : {"--help", "--version", "--codepage", "check FILE", "cat [--utf8]"})
+                EXPECT_NE(r.Out.find(word), std::string::npos) << word;
+        } else {
+            EXPECT_EQ(r.Out, version);
+        }
+    }
+    // After "--" it is a file name like any other.
+    const TRun named = RunTool({"check", "--", "--version"});
+    EXPECT_EQ(named.Code, NibExitFailed);
+    EXPECT_EQ(named.Out, "");
 }
 
 TEST_F(NibToolTest, RewriteKeepsTheBytesAndNeverHalfWrites) {
@@ -410,6 +441,8 @@ TEST_F(NibToolTest, TheBinaryExitsWithTheRightCodes) {
         int Code;
         std::string Out;
     } cases[] = {
+        {"--version", 0, std::string("lumko-nib ") + LUMKO_VERSION + "\n"},
+        {"--bogus", 2, ""},
         {"check '" + ex + "'", 0, "ok: 2 sections\n"},
         {"cat '" + ex + "' 0", 0, "x"},
         {"check '" + bad + "'", 1, ""},

@@ -16,7 +16,7 @@ endfunction()
 foreach(f bin/lumko bin/lumko-nib share/lumko/Lumko.html share/applications/lumko.desktop
           share/icons/hicolor/scalable/apps/lumko.svg
           share/icons/hicolor/scalable/mimetypes/application-x-lumko-nib.svg
-          share/mime/packages/lumko.xml)
+          share/mime/packages/lumko.xml share/man/man1/lumko.1.gz share/man/man1/lumko-nib.1.gz)
   if(NOT EXISTS "${PREFIX}/${f}")
     fail("missing ${f}")
   endif()
@@ -26,6 +26,17 @@ foreach(f bin/lumko bin/lumko-nib)
     file(GET_RUNTIME_DEPENDENCIES EXECUTABLES "${PREFIX}/${f}" UNRESOLVED_DEPENDENCIES_VAR missing_libs)
     if(missing_libs)
       fail("${f} needs libraries that are not found: ${missing_libs}")
+    endif()
+  endif()
+endforeach()
+
+# The manual pages are compressed as Debian wants them: gzip, without the name or a time stamp
+# (bytes 4-7 are the time, byte 3 the flags, FNAME being 08).
+foreach(f share/man/man1/lumko.1.gz share/man/man1/lumko-nib.1.gz)
+  if(EXISTS "${PREFIX}/${f}")
+    file(READ "${PREFIX}/${f}" head LIMIT 8 HEX)
+    if(NOT head MATCHES "^1f8b08[0-9a-f][0-7]00000000$")
+      fail("${f} is not compressed with gzip -n: ${head}")
     endif()
   endif()
 endforeach()
@@ -85,6 +96,13 @@ execute_process(COMMAND "${PREFIX}/bin/lumko" --help RESULT_VARIABLE rc OUTPUT_V
 if(NOT rc EQUAL 0 OR NOT out MATCHES "^Usage: lumko \\[--new-instance\\] \\[FILE\\]")
   fail("lumko --help: ${rc} ${out}${err}")
 endif()
+foreach(program lumko lumko-nib)
+  execute_process(COMMAND "${PREFIX}/bin/${program}" --version RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^${program} [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+    fail("${program} --version: ${rc} ${out}${err}")
+  endif()
+endforeach()
 execute_process(COMMAND "${PREFIX}/bin/lumko-nib" check "${PREFIX}/share/lumko/Lumko.html"
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
 if(NOT rc EQUAL 1)

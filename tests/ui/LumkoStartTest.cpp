@@ -8,6 +8,7 @@
 
 #include "FormFixture.h"
 #include "OpenRequestSteps.h"
+#include "core/CommandLine.h"
 #include "core/OpenRequest.h"
 #include "shell/LumkoStart.h"
 #include "shell/OpenRequestServer.h"
@@ -107,6 +108,7 @@ TEST_F(TLumkoStartTest, OptionsAndMistakes) {
     } cases[] = {
         {{"lumko"}, false, 0},
         {{"lumko", "--help"}, true, 0},
+        {{"lumko", "--version", "a.nib"}, true, 0},
         {{"lumko", "--bogus"}, true, 2},
         {{"lumko", "a.nib", "b.nib"}, true, 2},
     };
@@ -129,12 +131,20 @@ struct TProgramRun {
     QString Err;
 };
 
-static TProgramRun RunLumko(const QTemporaryDir& dir, const QStringList& args) {
+static TProgramRun RunLumko(const QTemporaryDir& dir, const QStringList& args,
+                            bool display = true) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", dir.path());
     env.insert("LUMKO_SETTINGS", dir.filePath("second.reg"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (display) {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        // As on a text console or over ssh: the platform Qt would use has nothing to show on.
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+    }
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
     p.start(QStringLiteral(LUMKO_BINARY), args);
@@ -165,4 +175,26 @@ TEST_F(TLumkoStartTest, TheProgramHandsItsFileOverAndEnds) {
     const TProgramRun bad = RunLumko(Dir, {"--bogus"});
     EXPECT_EQ(bad.Code, 2);
     EXPECT_TRUE(bad.Err.startsWith("lumko: unknown option --bogus\nUsage:")) << bad.Err.toStdString();
+}
+
+TEST_F(TLumkoStartTest, VersionAndUsageNeedNoDisplayAndNoWindow) {
+    QSignalSpy requests(Form->OpenServer, &TOpenRequestServer::openRequested);
+    const struct {
+        QStringList Args;
+        const char* Out;
+    } cases[] = {
+        {{"--version"}, LumkoVersionText},
+        {{"-h"}, LumkoUsage},
+        {{"--help", Path("a.nib")}, LumkoUsage},
+        {{Path("a.nib"), "--version"}, LumkoVersionText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const TProgramRun run = RunLumko(Dir, c.Args, false);
+        EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Out.toStdString(), c.Out);
+        EXPECT_EQ(run.Err.toStdString(), "");
+    }
+    Idle();
+    EXPECT_EQ(requests.count(), 0);
 }
