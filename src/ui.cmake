@@ -27,7 +27,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/resources/Lumko.html ${CMAKE_CURRENT_BI
 include(GNUInstallDirs)
 install(TARGETS lumko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/Lumko.html DESTINATION ${CMAKE_INSTALL_DATADIR}/lumko)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/lumko.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry and the AppStream component, under one id (cmake/Package.cmake).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/${LUMKO_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/resources/lumko.metainfo.xml.in
+               ${CMAKE_CURRENT_BINARY_DIR}/${LUMKO_DESKTOP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${LUMKO_DESKTOP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/lumko.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/lumko.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
         RENAME application-x-lumko-nib.svg)
