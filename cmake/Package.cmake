@@ -42,7 +42,8 @@ set(CPACK_PACKAGE_VENDOR "The Lumko developers")
 set(CPACK_PACKAGE_CONTACT "The Lumko developers <notes@lumko.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)
-# Staged through DESTDIR, so that the install's own cache updates leave the staging tree alone.
+# Staged through DESTDIR with the prefix /usr: the install's own cache updates (src/ui.cmake)
+# see DESTDIR and leave both the staging tree and this machine's caches alone.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tree-type notebook for plain-text notes")

@@ -19,6 +19,8 @@ target_link_libraries(lumko_ui PUBLIC lumko_core Qt6::Widgets Qt6::Network Qt6::
 target_link_libraries(lumko_ui PRIVATE Cups::Cups)
 
 add_executable(lumko app/lumko.cpp)
+# The desktop ties the windows to the entry (and its icon) by this name.
+target_compile_definitions(lumko PRIVATE LUMKO_DESKTOP_ID="${LUMKO_DESKTOP_ID}")
 target_link_libraries(lumko PRIVATE lumko_ui)
 
 # The help page is found next to the program (here, in the build tree) or in the installed tree.

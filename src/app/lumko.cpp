@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumko"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("lumko"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(LUMKO_DESKTOP_ID));
     const TStartPlan plan = PlanStart(QApplication::arguments());
     if (plan.Exit)
         return plan.ExitCode;
