@@ -9,11 +9,10 @@ CMAKE_GEN := -G Ninja
 DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config \
   qt6-base-dev qt6-base-dev-tools libcups2-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core qt6-translations-l10n \
-  xdg-utils desktop-file-utils shared-mime-info poppler-utils
-# man renders the manual pages in their test; a minimal system lacks it.
-DEB_PACKAGES += man-db
+  xdg-utils desktop-file-utils shared-mime-info poppler-utils \
+  dpkg-dev lintian appstream file man-db
 
-.PHONY: deps configure build run test install bench fuzz clean
+.PHONY: deps configure build run test install deb bench fuzz clean
 
 deps:
 	@scripts/install-deps --for "building, testing and running Lumko" $(DEB_PACKAGES)
@@ -34,6 +33,11 @@ test: build
 # PREFIX=/usr/local unless given; DESTDIR stages the tree for a package.
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package lumko_<version>_<arch>.deb, made by CPack in the build folder.
+deb: build
+	@cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/lumko_*.deb
 
 bench: deps
 	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DLUMKO_BUILD_BENCH=ON >/dev/null

@@ -19,6 +19,8 @@ target_link_libraries(lumko_ui PUBLIC lumko_core Qt6::Widgets Qt6::Network Qt6::
 target_link_libraries(lumko_ui PRIVATE Cups::Cups)
 
 add_executable(lumko app/lumko.cpp)
+# The desktop ties the windows to the entry (and its icon) by this name.
+target_compile_definitions(lumko PRIVATE LUMKO_DESKTOP_ID="${LUMKO_DESKTOP_ID}")
 target_link_libraries(lumko PRIVATE lumko_ui)
 
 # The help page is found next to the program (here, in the build tree) or in the installed tree.
@@ -27,7 +29,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/resources/Lumko.html ${CMAKE_CURRENT_BI
 include(GNUInstallDirs)
 install(TARGETS lumko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/Lumko.html DESTINATION ${CMAKE_INSTALL_DATADIR}/lumko)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/lumko.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry and the AppStream component, under one id (cmake/Package.cmake).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/${LUMKO_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/resources/lumko.metainfo.xml.in
+               ${CMAKE_CURRENT_BINARY_DIR}/${LUMKO_DESKTOP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${LUMKO_DESKTOP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/lumko.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/resources/lumko.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
         RENAME application-x-lumko-nib.svg)

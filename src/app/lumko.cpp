@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return std::fputs(early.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumko"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("lumko"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(LUMKO_DESKTOP_ID));
     const TStartPlan plan = PlanStart(QApplication::arguments());
     if (plan.Exit)
         return plan.ExitCode;

@@ -13,7 +13,7 @@ function(fail what)
   set(failures "${failures}  ${what}\n" PARENT_SCOPE)
 endfunction()
 
-foreach(f bin/lumko bin/lumko-nib share/lumko/Lumko.html share/applications/lumko.desktop
+foreach(f bin/lumko bin/lumko-nib share/lumko/Lumko.html share/applications/example.lumko.Lumko.desktop
           share/icons/hicolor/scalable/apps/lumko.svg
           share/icons/hicolor/scalable/mimetypes/application-x-lumko-nib.svg
           share/mime/packages/lumko.xml share/man/man1/lumko.1.gz share/man/man1/lumko-nib.1.gz)
@@ -47,16 +47,16 @@ if(NOT page MATCHES "<title>Lumko help</title>")
   fail("share/lumko/Lumko.html is not the help page")
 endif()
 
-file(READ "${PREFIX}/share/applications/lumko.desktop" entry)
+file(READ "${PREFIX}/share/applications/example.lumko.Lumko.desktop" entry)
 foreach(line "Exec=lumko %f" "Icon=lumko" "MimeType=application/x-lumko-nib;" "Type=Application")
   string(FIND "${entry}" "\n${line}\n" at)
   if(at EQUAL -1)
-    fail("lumko.desktop lacks the line ${line}")
+    fail("example.lumko.Lumko.desktop lacks the line ${line}")
   endif()
 endforeach()
 find_program(VALIDATE desktop-file-validate)
 if(VALIDATE)
-  execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/lumko.desktop"
+  execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/example.lumko.Lumko.desktop"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
     fail("desktop-file-validate: ${out}${err}")
@@ -81,8 +81,8 @@ if(UPDATE_MIME)
   endif()
   file(READ "${PREFIX}/share/applications/mimeinfo.cache" cache)
   if(EXISTS "${PREFIX}/share/applications/mimeinfo.cache" AND
-     NOT cache MATCHES "application/x-lumko-nib=lumko.desktop;")
-    fail("mimeinfo.cache does not name lumko.desktop for the NIB type")
+     NOT cache MATCHES "application/x-lumko-nib=example.lumko.Lumko.desktop;")
+    fail("mimeinfo.cache does not name example.lumko.Lumko.desktop for the NIB type")
   endif()
 else()
   message(STATUS "update-mime-database not found: the type is not compiled")
