@@ -5,6 +5,7 @@
 #include <QFileIconProvider>
 #include <QLocale>
 #include <algorithm>
+#include <utility>
 
 #include "core/FolderList.h"
 #include "shell/Actions.h"
@@ -28,34 +29,31 @@ std::vector<TFolderModel::TEntry> TFolderModel::Read(const QByteArray& folder) c
         QString shown = QFile::decodeName(name);
         entries.push_back({std::move(name), std::move(shown), e.Folder});
     }
-    // One key per name rather than two collations per comparison; the same order as Less.
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(entries.size());
-    for (const TEntry& e : entries)
-        keys.push_back(FCollator.sortKey(e.Shown));
-    std::vector<size_t> order(entries.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (entries[a].Folder != entries[b].Folder)
-            return entries[a].Folder;
-        if (const int c = keys[a].compare(keys[b]))
-            return c < 0;
-        return entries[a].Name < entries[b].Name;
+    // One key per name rather than two collations per comparison.
+    std::vector<std::pair<QCollatorSortKey, TEntry>> keyed;
+    keyed.reserve(entries.size());
+    for (TEntry& e : entries)
+        keyed.emplace_back(FCollator.sortKey(e.Shown), std::move(e));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return Before(a.second, b.second, a.first.compare(b.first));
     });
     std::vector<TEntry> sorted;
-    sorted.reserve(entries.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(entries[i]));
+    sorted.reserve(keyed.size());
+    for (auto& k : keyed)
+        sorted.push_back(std::move(k.second));
     return sorted;
 }
 
-bool TFolderModel::Less(const TEntry& a, const TEntry& b) const {
+bool TFolderModel::Before(const TEntry& a, const TEntry& b, int collated) {
     if (a.Folder != b.Folder)
         return a.Folder;
-    if (const int c = FCollator.compare(a.Shown, b.Shown))
-        return c < 0;
+    if (collated)
+        return collated < 0;
     return a.Name < b.Name;
+}
+
+bool TFolderModel::Less(const TEntry& a, const TEntry& b) const {
+    return Before(a, b, FCollator.compare(a.Shown, b.Shown));
 }
 
 void TFolderModel::Show(const QByteArray& folder, std::vector<TEntry> entries) {

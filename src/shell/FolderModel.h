@@ -48,6 +48,7 @@ private:
     };
     // The list's order: folders first, then names by the collation, and names that show the
     // same (replacement characters) by their bytes.
+    static bool Before(const TEntry& a, const TEntry& b, int collated);
     bool Less(const TEntry& a, const TEntry& b) const;
     std::vector<TEntry> Read(const QByteArray& folder) const;
     // Moves a renamed row to its place.
