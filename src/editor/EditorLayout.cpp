@@ -61,11 +61,18 @@ QRectF TEditorLayout::blockBoundingRect(const QTextBlock& block) const {
             r.adjust(0, 0, 0, margin);
         return r;
     }
-    if (WrapsLong(block))
-        const_cast<TEditorLayout*>(this)->LayOutWrapped(block);
-    else if (RowsLong(block))
-        const_cast<TEditorLayout*>(this)->LayOutRows(block);
+    const_cast<TEditorLayout*>(this)->LayOutLong(block);
     return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+bool TEditorLayout::LayOutLong(const QTextBlock& block) {
+    if (WrapsLong(block))
+        LayOutWrapped(block);
+    else if (RowsLong(block))
+        LayOutRows(block);
+    else
+        return false;
+    return true;
 }
 
 QSizeF TEditorLayout::documentSize() const {
@@ -79,14 +86,9 @@ QSizeF TEditorLayout::documentSize() const {
 void TEditorLayout::documentChanged(int from, int removed, int added) {
     QTextDocument* doc = document();
     const QTextBlock block = doc->findBlock(from);
+    const int lines = block.lineCount();
     if (doc->blockCount() == FBlockCount && block.isValid() &&
-        block == doc->findBlock(std::max(0, from + removed + added - 1)) &&
-        (WrapsLong(block) || RowsLong(block))) {
-        const int lines = block.lineCount();
-        if (WrapsLong(block))
-            LayOutWrapped(block);
-        else
-            LayOutRows(block);
+        block == doc->findBlock(std::max(0, from + removed + added - 1)) && LayOutLong(block)) {
         if (block.lineCount() == lines)
             emit updateBlock(block);
         else
@@ -196,14 +198,10 @@ void TEditorLayout::LayOutWrapped(const QTextBlock& block) {
             size_t at = run;
             while (at < runs.size() && runs[at].second <= end)
                 ++at;
-            if (at == runs.size() || runs[at].first > end) {
-                // The word at the edge is short: Qt's own breaking costs little.
-                tl->setTextOption(words);
-                line.setLineWidth(width);
-            } else if (runs[at].first > start) {
-                // The long word starts inside the line: Qt's own breaking ends the line
-                // before it, reading the word once (setNumColumns() would take a blank
-                // and one letter more after a tab).
+            // The word at the edge is short, or a long one starts inside the line: Qt's own
+            // breaking costs little, and ends the line before a long word, reading it once
+            // (setNumColumns() would take a blank and one letter more after a tab).
+            if (at == runs.size() || runs[at].first > start) {
                 tl->setTextOption(words);
                 line.setLineWidth(width);
             }

@@ -43,6 +43,9 @@ private:
     bool LongUnwrapped(const QTextBlock& block) const;
     bool RowsLong(const QTextBlock& block) const;
     qreal RowsWidth(const QTextBlock& block) const;
+    // Lays out here a block too long for the base class (wrapped, or in rows); false for any
+    // other block.
+    bool LayOutLong(const QTextBlock& block);
     void LayOutRows(const QTextBlock& block);
     void LayOutWrapped(const QTextBlock& block);
 
