@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchUtil.h"
+#include "WindowBench.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -184,19 +185,9 @@ BENCHMARK(GenerateList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(SortLevel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A folder of this run's own, so that runs side by side do not share (or remove) it.
-    const TBenchDir dir("lumko-sortbench");
-    setenv("LUMKO_SETTINGS", (dir.Path / "bench.reg").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.Path.c_str(), 1);
-    QApplication app(argc, argv);
     // A collation with letters and case, as a user's would be, on every machine.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    CreateRegFile();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FreeRegFile();
-    return 0;
+    // A folder of this run's own, so that runs side by side do not share (or remove) it.
+    const TBenchDir dir("lumko-sortbench");
+    return RunWindowBenchmarks(argc, argv, dir.Path.string());
 }

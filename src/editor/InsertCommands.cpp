@@ -94,14 +94,14 @@ void TInsertCommands::InsertFile(const QString& fileName) {
     // Refused and asked before the read: a huge file is not read in vain, and one that
     // memory cannot hold would end the program with the notebook unsaved.
     if (info.isFile()) {
-        const std::string refusal = InsertSizeRefusal(shown, static_cast<uint64_t>(info.size()),
-                                                      AvailableMemory());
+        const auto size = static_cast<uint64_t>(info.size());
+        const std::string refusal = InsertSizeRefusal(shown, size, AvailableMemory());
         if (!refusal.empty())
             throw ELumkoError(CutMessage(refusal));
+        if (size > MaxPlainInsertSize)
+            agree(FormatStr("The file \"%s\" is %lld MB large. Insert all of it as text?",
+                            shown.c_str(), static_cast<long long>(size >> 20)));
     }
-    if (info.isFile() && static_cast<uint64_t>(info.size()) > MaxPlainInsertSize)
-        agree(FormatStr("The file \"%s\" is %lld MB large. Insert all of it as text?",
-                        shown.c_str(), static_cast<long long>(info.size() >> 20)));
     const std::string bytes = ReadWholeFile(path);
     if (InsertConcern(bytes) == TInsertConcern::NotText)
         agree(FormatStr("The file \"%s\" does not look like text: it holds NUL bytes. Insert it "

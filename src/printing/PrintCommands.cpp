@@ -66,9 +66,10 @@ public:
     }
     void HandOver(const QString& title) {
         HandOverJob(FinishedJob(Printer, Temp, Target, title));
-        if (Target.isEmpty())
-            QFile::remove(Temp); // the server has its own copy
-        Temp.clear();
+        // A PDF now has the target's name; the server has its own copy of a printer's job,
+        // and the destructor removes this one.
+        if (!Target.isEmpty())
+            Temp.clear();
     }
 
 private:
