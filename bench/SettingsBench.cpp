@@ -85,15 +85,6 @@ struct TSettingsCase {
     std::string Path; // the text as a settings file, dated an hour back
 };
 
-// The file's time is set back as for a file written in an earlier session: a file changed
-// a moment ago is re-read at every look, which is not the start being measured.
-static void DateBack(const std::string& Path) {
-    timeval times[2] = {};
-    gettimeofday(&times[0], nullptr);
-    times[0].tv_sec -= 3600;
-    times[1] = times[0];
-    utimes(Path.c_str(), times);
-}
 
 static TSettingsCase& Case(int64_t Kind) {
     static std::map<int64_t, TSettingsCase> cases;

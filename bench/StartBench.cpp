@@ -35,12 +35,6 @@ namespace {
 
 const char Root[] = "HKEY_CURRENT_USER\\Software\\Lumko";
 
-int64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 TBenchDir& Dir() {
     static TBenchDir dir("lumko-startbench");
     return dir;
@@ -78,11 +72,7 @@ const std::string& Text(TListKind kind, int64_t count) {
 std::string PutSettings(const std::string& text) {
     const std::string path = (Dir().Path / "start.reg").string();
     WriteFileAtomic(path, text);
-    timeval times[2] = {};
-    gettimeofday(&times[0], nullptr);
-    times[0].tv_sec -= 3600;
-    times[1] = times[0];
-    utimes(path.c_str(), times);
+    DateBack(path);
     return path;
 }
 

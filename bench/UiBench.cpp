@@ -58,13 +58,6 @@ extern char** environ;
 
 namespace {
 
-// CLOCK_MONOTONIC is one clock for every process, so a child can measure from its parent's
-// spawn call to its own shown window.
-int64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 const char* SelfPath = nullptr;
 
