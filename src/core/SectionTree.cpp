@@ -267,11 +267,16 @@ TTreeNode* TSectionTree::InsertAt(TTreeNode* parent, int row, std::string_view t
 // Children before their parent, counting down as each one goes, so the handler of the last
 // node sees a tree of one.
 void TSectionTree::DeleteEvents(TTreeNode* node) {
-    std::vector<TTreeNode*> order;
     const TTreeNode* end = nullptr;
     for (const TTreeNode* n = node; n && !end; n = n->FParent)
         end = n->GetNextSibling();
-    for (TTreeNode* n = node; n && n != end; n = n->GetNext())
+    DeletionEvents(node, end);
+}
+
+// The nodes from `from` up to `end` (not included) in pre-order, told in reverse.
+void TSectionTree::DeletionEvents(TTreeNode* from, const TTreeNode* end) {
+    std::vector<TTreeNode*> order;
+    for (TTreeNode* n = from; n && n != end; n = n->GetNext())
         order.push_back(n);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (FEvents)
@@ -324,16 +329,7 @@ void TSectionTree::Clear() {
     // Children before their parents and the last root first, as Delete of each root from the
     // last would give, in one walk: looking the roots up backwards would walk their ring anew
     // for each one.
-    std::vector<TTreeNode*> order;
-    order.reserve(static_cast<size_t>(FCount));
-    for (TTreeNode* n = GetFirstNode(); n; n = n->GetNext())
-        order.push_back(n);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (FEvents)
-            FEvents->TVDeletion(*it);
-        --FCount;
-    }
-    order = {};
+    DeletionEvents(GetFirstNode(), nullptr);
     FreeAll();
     FCount = 0;
     InvalidateCache();

@@ -220,6 +220,7 @@ private:
     static void Free(TTreeNode* node);
     void FreeAll();
     void DeleteEvents(TTreeNode* node);
+    void DeletionEvents(TTreeNode* from, const TTreeNode* end);
     void InvalidateCache() const;
     template <class F> void Notify(F f);
 

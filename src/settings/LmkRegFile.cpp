@@ -249,6 +249,15 @@ void TLmkRegFile::ReadSectionValues(const std::string& Section, std::vector<std:
 
 void TLmkRegFile::UpdateFile() {}
 
+// The list of Section, up to the capacity that MaxIdent sets.
+void TLmkRegFile::ReadCappedList(const char* Section, const char* MaxIdent,
+                                 std::vector<std::string>* List) {
+    if (List) {
+        const TRegData& d = Store->Data();
+        *List = ListOf(FindRegSection(d, Section), CapacityOf(d, MaxIdent));
+    }
+}
+
 void TLmkRegFile::ReadList(const std::string& Section, std::vector<std::string>* List) {
     if (List)
         ReadSectionValues(Section, *List);
@@ -365,10 +374,7 @@ int32_t TLmkRegFile::ReadMaxRecentCount() {
 }
 
 void TLmkRegFile::ReadRecentList(std::vector<std::string>* List) {
-    if (List) {
-        const TRegData& d = Store->Data();
-        *List = ListOf(FindRegSection(d, RecentSection), CapacityOf(d, "MaxRecentCount"));
-    }
+    ReadCappedList(RecentSection, "MaxRecentCount", List);
 }
 
 void TLmkRegFile::WriteRecentList(const std::vector<std::string>* List) {
@@ -388,10 +394,7 @@ int32_t TLmkRegFile::ReadMaxFavoriteCount() {
 }
 
 void TLmkRegFile::ReadFavoriteList(std::vector<std::string>* List) {
-    if (List) {
-        const TRegData& d = Store->Data();
-        *List = ListOf(FindRegSection(d, FavoriteSection), CapacityOf(d, "MaxFavoriteCount"));
-    }
+    ReadCappedList(FavoriteSection, "MaxFavoriteCount", List);
 }
 
 void TLmkRegFile::WriteFavoriteList(const std::vector<std::string>* List) {

@@ -140,6 +140,7 @@ public:
 private:
     void AddToList(const std::string& Section, const std::string& Prefix,
                    const std::string& MaxIdent, const std::string& FileName);
+    void ReadCappedList(const char* Section, const char* MaxIdent, std::vector<std::string>* List);
 
     std::unique_ptr<TRegStore> Store;
 };

@@ -370,8 +370,6 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
     const std::vector<std::string_view> lines = SplitLines(Text);
     if (lines.empty())
         return false;
-    // A first line cut off by the end of the text says nothing of the line ends.
-    Data.CrLf = lines.size() > 1 && !lines[0].empty() && lines[0].back() == '\r';
     std::string_view first = WithoutCr(lines[0]);
     if (first.substr(0, 3) == "\xEF\xBB\xBF")
         first.remove_prefix(3);
@@ -381,14 +379,12 @@ bool ParseRegText(std::string_view Text, TRegData& Data) {
         utf16 = false;
     else if (first.starts_with("Windows Registry Editor"))
         utf16 = true;
-    else {
-        Data = TRegData{};
+    else
         return false;
-    }
-    if (HasBinary(Text)) {
-        Data = TRegData{};
+    if (HasBinary(Text))
         return false;
-    }
+    // A first line cut off by the end of the text says nothing of the line ends.
+    Data.CrLf = lines.size() > 1 && !lines[0].empty() && lines[0].back() == '\r';
 
     // Indexes rather than pointers: adding sections moves them. Lines that belong to no key go
     // after the key they follow (Data.Lines before the first).
