@@ -12,11 +12,18 @@ file(GLOB LUMKO_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/navigator/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printing/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recovery/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exchange/*Command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exchange/*Dlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exchange/*Form.cpp
 )
 target_sources(lumko_ui PRIVATE ${LUMKO_UI_SOURCES})
 target_include_directories(lumko_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(lumko_ui PUBLIC lumko_core Qt6::Widgets Qt6::Network Qt6::PrintSupport Qt6::Svg)
 target_link_libraries(lumko_ui PRIVATE Cups::Cups)
+if(TARGET lumko_exchange)
+  target_link_libraries(lumko_ui PUBLIC lumko_exchange)
+endif()
 
 add_executable(lumko app/lumko.cpp)
 # The desktop ties the windows to the entry (and its icon) by this name.

@@ -38,7 +38,7 @@ void TOptionsCommand::ServiceOptionsExecute() {
     TLmkOptions options = FOptions;
     if (TLmkRegFile* reg = W.Settings())
         options = ReadOptions(*reg);
-    if (ShowOptions(W.Window(), options))
+    if (ShowOptions(W.Window(), options, W.OptionsPages()))
         Apply(options);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -10,7 +11,9 @@
 #include "shell/ColorButton.h"
 #include "shell/OptionFrame1.h"
 
-TOptionsDlg::TOptionsDlg(const TLmkOptions& options, QWidget* parent) : QDialog(parent) {
+TOptionsDlg::TOptionsDlg(const TLmkOptions& options, QWidget* parent,
+                         const std::vector<TOptionsPageEntry>& features)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("OptionsDlg"));
     setWindowTitle(QStringLiteral("Options"));
     auto* layout = new QVBoxLayout(this);
@@ -27,10 +30,28 @@ TOptionsDlg::TOptionsDlg(const TLmkOptions& options, QWidget* parent) : QDialog(
     OpTV->setCurrentItem(base);
     pages->addWidget(OpTV, 0, Qt::AlignTop);
     OpTV->setFixedHeight(361);
-    Frame1 = new TFrame1(this);
-    Frame1->setFixedWidth(410);
+    PageStack = new QStackedWidget(this);
+    PageStack->setFixedWidth(410);
+    Frame1 = new TFrame1(PageStack);
     Frame1->SetOptions(options);
-    pages->addWidget(Frame1, 1);
+    PageStack->addWidget(Frame1);
+    base->setData(0, Qt::UserRole, 0);
+    // The list keeps its fixed order whatever order the features registered their pages in.
+    for (const char* name : {"Navigator", "Editor", "Templates", "Export", "Saving"}) {
+        for (const TOptionsPageEntry& entry : features) {
+            if (entry.Name != QLatin1String(name))
+                continue;
+            TOptionsPage* page = entry.Make(PageStack, RegFile);
+            Pages.push_back(page);
+            auto* item = new QTreeWidgetItem(OpTV, {entry.Name});
+            item->setData(0, Qt::UserRole, PageStack->addWidget(page));
+        }
+    }
+    connect(OpTV, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            PageStack->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
+    });
+    pages->addWidget(PageStack, 1);
     layout->addLayout(pages, 1);
 
     ButtonsPanel = new QWidget(this);
@@ -59,7 +80,7 @@ TOptionsDlg::TOptionsDlg(const TLmkOptions& options, QWidget* parent) : QDialog(
     panel->addLayout(buttons);
     layout->addWidget(ButtonsPanel);
     // The frame comes second in the tab order, after the page list.
-    setTabOrder(OpTV, Frame1);
+    setTabOrder(OpTV, PageStack);
     setFixedSize(546 + 20, 426 + 10);
 }
 
@@ -70,15 +91,21 @@ TLmkOptions TOptionsDlg::Options() const {
 void TOptionsDlg::OkButtonClick() {
     if (RegFile) {
         WriteOptions(*RegFile, Options());
+        for (TOptionsPage* page : Pages)
+            page->Store(*RegFile);
         RegFile->UpdateFile();
     }
     accept();
 }
 
-bool ShowOptions(QWidget* parent, TLmkOptions& options) {
-    TOptionsDlg dlg(options, parent);
+bool ShowOptions(QWidget* parent, TLmkOptions& options,
+                 const std::vector<TOptionsPageEntry>& pages) {
+    TOptionsDlg dlg(options, parent, pages);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     options = dlg.Options();
+    for (const TOptionsPageEntry& entry : pages)
+        if (entry.Applied)
+            entry.Applied();
     return true;
 }

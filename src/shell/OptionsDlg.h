@@ -4,8 +4,12 @@
 
 #include <QDialog>
 
-#include "settings/LmkOptions.h"
+#include <vector>
 
+#include "settings/LmkOptions.h"
+#include "shell/OptionsPage.h"
+
+class QStackedWidget;
 class QTreeWidget;
 class QWidget;
 class TColorBtn;
@@ -14,8 +18,9 @@ class TFrame1;
 class TOptionsDlg : public QDialog {
     Q_OBJECT
 public:
-    // Shows options.
-    TOptionsDlg(const TLmkOptions& options, QWidget* parent = nullptr);
+    // Shows options on the "Base" page, and the features' pages listed after it.
+    TOptionsDlg(const TLmkOptions& options, QWidget* parent = nullptr,
+                const std::vector<TOptionsPageEntry>& features = {});
 
     // The values shown now.
     TLmkOptions Options() const;
@@ -25,10 +30,15 @@ public:
 
     QTreeWidget* OpTV = nullptr;
     TFrame1* Frame1 = nullptr;
+    // The page shown beside OpTV: Frame1 or one of Pages.
+    QStackedWidget* PageStack = nullptr;
+    std::vector<TOptionsPage*> Pages;
     QWidget* ButtonsPanel = nullptr;
     TColorBtn* OkBtn = nullptr;
     TColorBtn* CancelBtn = nullptr;
 };
 
-// Runs the dialog over options; on OK returns true with the stored values in options.
-bool ShowOptions(QWidget* parent, TLmkOptions& options);
+// Runs the dialog over options; on OK returns true with the stored values in options, after
+// every page's Applied.
+bool ShowOptions(QWidget* parent, TLmkOptions& options,
+                 const std::vector<TOptionsPageEntry>& pages = {});

@@ -58,6 +58,13 @@ void TWorkbench::OnActionAdded(std::function<void(TAction*)> listener) const {
     QObject::connect(FForm.FActions, &TActionList::ActionAdded, &FForm, std::move(listener));
 }
 
+void TWorkbench::AddOptionsPage(TOptionsPageEntry page) {
+    for (const TOptionsPageEntry& e : FOptionsPages)
+        if (e.Name == page.Name)
+            throw std::logic_error("options page registered twice");
+    FOptionsPages.push_back(std::move(page));
+}
+
 void TWorkbench::OnShown(std::function<void()> listener) {
     FShownListeners.push_back(std::move(listener));
 }

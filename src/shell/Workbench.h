@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/OptionsPage.h"
+
 class QAction;
 class QKeySequence;
 class QMenu;
@@ -81,6 +83,9 @@ public:
     QMenu* AddPopupMenu(const QString& objectName) const;
 
     TQuestionService& Questions() const;
+    // A page of the options dialog (see TOptionsPageEntry); one per name.
+    void AddOptionsPage(TOptionsPageEntry page);
+    const std::vector<TOptionsPageEntry>& OptionsPages() const { return FOptionsPages; }
     // The settings of the run; nullptr in a process without a store.
     TLmkRegFile* Settings() const;
 
@@ -119,4 +124,5 @@ private:
     std::vector<std::function<void(const std::string&)>> FFileNameListeners;
     std::vector<std::function<void()>> FShownListeners;
     std::vector<std::function<void()>> FDestroyingListeners;
+    std::vector<TOptionsPageEntry> FOptionsPages;
 };

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -16,6 +17,7 @@
 #include "shell/OptionFrame1.h"
 #include "shell/OptionsCommand.h"
 #include "shell/OptionsDlg.h"
+#include "shell/OptionsPage.h"
 
 namespace {
 
@@ -197,6 +199,57 @@ TEST_F(TOptionsDlgTest, SettingsThatCannotBeKeptAreToldOnce) {
     EXPECT_EQ(ReadWholeFile(StdPath("lumko.reg")), foreign);
     Idle();
     EXPECT_EQ(Questions.Asked.size(), 1u) << "told once";
+}
+
+// A feature's page as the features make them: a value read from the store, written at OK.
+class TNumberPage : public TOptionsPage {
+public:
+    TNumberPage(QWidget* parent, TLmkRegFile* store, const char* key)
+        : TOptionsPage(parent), Key(key), Box(new QSpinBox(this)) {
+        Box->setValue(store ? store->ReadInteger("Options", Key, 7) : 7);
+    }
+    void Store(TLmkRegFile& store) override { store.WriteInteger("Options", Key, Box->value()); }
+    const char* Key;
+    QSpinBox* Box;
+};
+
+TEST_F(TOptionsDlgTest, TheFeaturesPagesAreListedInTheirPlaceStoredAtOkAndAppliedAfter) {
+    int applied = 0;
+    auto entry = [&applied](const char* name, const char* key) {
+        return TOptionsPageEntry{QString::fromLatin1(name),
+                                 [key](QWidget* parent, TLmkRegFile* store) -> TOptionsPage* {
+                                     return new TNumberPage(parent, store, key);
+                                 },
+                                 [&applied] { ++applied; }};
+    };
+    // Registered out of the list's order.
+    const std::vector<TOptionsPageEntry> pages = {entry("Saving", "PageB"),
+                                                  entry("Export", "PageA")};
+    RegFile->WriteInteger("Options", "PageB", 12);
+    for (bool ok : {false, true}) {
+        TLmkOptions options;
+        WhenShown<TOptionsDlg>([ok](TOptionsDlg& d) {
+            ASSERT_EQ(d.OpTV->topLevelItemCount(), 3);
+            EXPECT_EQ(d.OpTV->topLevelItem(1)->text(0), QStringLiteral("Export"));
+            EXPECT_EQ(d.OpTV->topLevelItem(2)->text(0), QStringLiteral("Saving"));
+            EXPECT_EQ(d.PageStack->currentWidget(), d.Frame1);
+            d.OpTV->setCurrentItem(d.OpTV->topLevelItem(2));
+            auto* saving = dynamic_cast<TNumberPage*>(d.PageStack->currentWidget());
+            ASSERT_TRUE(saving);
+            EXPECT_EQ(saving->Box->value(), 12) << "the stored value";
+            saving->Box->setValue(30);
+            d.OpTV->setCurrentItem(d.OpTV->topLevelItem(0));
+            EXPECT_EQ(d.PageStack->currentWidget(), d.Frame1);
+            if (ok)
+                d.OkBtn->click();
+            else
+                d.CancelBtn->click();
+        });
+        EXPECT_EQ(::ShowOptions(Form.get(), options, pages), ok);
+        EXPECT_EQ(applied, ok ? 2 : 0);
+        EXPECT_EQ(RegFile->ReadInteger("Options", "PageB", -1), ok ? 30 : 12);
+        EXPECT_EQ(RegFile->ReadInteger("Options", "PageA", -1), ok ? 7 : -1);
+    }
 }
 
 } // namespace
