@@ -28,3 +28,17 @@ void WriteFileAtomic(const std::string& path, std::string_view data);
 // old file as well.
 void WriteFileAtomic(const std::string& path, const std::function<void(const TByteSink&)>& produce);
 bool FileExists(const std::string& path);
+
+// What tells a file from another one at the same path, and a changed file from itself, without
+// reading it: a save, a sync client's rename or another program's write changes at least one.
+struct TFileIdentity {
+    bool Exists = false;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0; // since the epoch, to the nanosecond the file system keeps
+    bool operator==(const TFileIdentity&) const = default;
+};
+// The identity of the file path names (through symbolic links, as opening it would); Exists is
+// false when there is none or it cannot be looked at.
+TFileIdentity FileIdentityOf(const std::string& path);

@@ -272,3 +272,36 @@ TEST(FileIO, LongNamesGetAShortTemporaryName) {
         EXPECT_FALSE(fs::exists(stale));
     }
 }
+
+TEST(FileIO, TheIdentityChangesWithASaveARenameOverAndAWriteButNotWithAReadOrALink) {
+    TTempDir dir;
+    const std::string file = dir.Path + "/n.nib";
+    EXPECT_FALSE(FileIdentityOf(file).Exists);
+    WriteText(file, "one");
+    const TFileIdentity first = FileIdentityOf(file);
+    ASSERT_TRUE(first.Exists);
+    EXPECT_EQ(first.Size, 3);
+    (void)ReadText(file);
+    const std::string link = dir.Path + "/link.nib";
+    ASSERT_EQ(::symlink("n.nib", link.c_str()), 0);
+    EXPECT_EQ(FileIdentityOf(file), first);
+    EXPECT_EQ(FileIdentityOf(link), first) << "a link names the file it points to";
+
+    WriteFileAtomic(file, "two"); // same size, new inode
+    const TFileIdentity saved = FileIdentityOf(file);
+    EXPECT_NE(saved.Inode, first.Inode);
+    // What a sync client does: a new file renamed over the old one.
+    WriteText(dir.Path + "/incoming", "two");
+    ASSERT_EQ(::rename((dir.Path + "/incoming").c_str(), file.c_str()), 0);
+    const TFileIdentity renamed = FileIdentityOf(file);
+    EXPECT_NE(renamed, saved);
+    // A write in place of the same size: only the time stamp tells.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {renamed.ModifiedNs / 1000000000, 1}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const TFileIdentity touched = FileIdentityOf(file);
+    EXPECT_EQ(touched.Inode, renamed.Inode);
+    EXPECT_NE(touched, renamed);
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    EXPECT_FALSE(FileIdentityOf(file).Exists);
+    EXPECT_FALSE(FileIdentityOf(link).Exists);
+}
