@@ -57,19 +57,17 @@ std::string RecodeOrRefuse(std::string_view bytes, TCodePage from, TCodePage to)
 
 std::string ClipSizeRefusal(uint64_t size, uint64_t available) {
     if (size > MaxClipSize)
-        return FormatStr("The sections on the clipboard are too large to paste: they are %lld MB, "
-                         "and at most %lld MB can be pasted.",
+        return FormatStr("The clipboard holds too much to paste: %lld MB, and at most %lld MB "
+                         "can be pasted.",
                          Megabytes(size), Megabytes(MaxClipSize));
     if (available != 0 && size > available / ClipMemoryPerByte)
-        return FormatStr("The sections on the clipboard are too large to paste: their %lld MB "
-                         "need more memory than is available (%lld MB).",
+        return FormatStr("The clipboard holds too much to paste: its %lld MB need more memory "
+                         "than is available (%lld MB).",
                          Megabytes(size), Megabytes(available));
     return {};
 }
 
-std::string BuildClipSections(const TTreeNode* node, TCodePage cp) {
-    std::vector<TDeletedSection> sections;
-    AppendSubtree(node, sections);
+std::string BuildClipSections(const std::vector<TDeletedSection>& sections, TCodePage cp) {
     TSectionTree copy;
     InsertSections(copy, nullptr, 0, sections);
     TInfoList header;

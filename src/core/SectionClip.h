@@ -11,8 +11,6 @@
 #include "core/CodePage.h"
 #include "core/DeletedSections.h"
 
-class TTreeNode;
-
 inline constexpr const char* ClipSectionsType = "application/x-lumko-sections";
 // Beside it, the payload's size as decimal text, so a paste can refuse a big one unread.
 inline constexpr const char* ClipSizeType = "application/x-lumko-sections-size";
@@ -24,8 +22,8 @@ inline constexpr uint64_t ClipMemoryPerByte = 4;
 // known); empty when it may be.
 std::string ClipSizeRefusal(uint64_t size, uint64_t available);
 
-// The subtree of node as the program's clipboard payload.
-std::string BuildClipSections(const TTreeNode* node, TCodePage cp);
+// Sections (a subtree in pre-order, as AppendSubtree copies it) as the program's payload.
+std::string BuildClipSections(const std::vector<TDeletedSection>& sections, TCodePage cp);
 // The sections of a payload, in pre-order and in the code page cp; ELumkoError when it is no
 // valid notebook (the file checks), is too big, holds no section or text cp cannot hold.
 std::vector<TDeletedSection> ParseClipSections(std::string_view payload, TCodePage cp);

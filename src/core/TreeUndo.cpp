@@ -40,17 +40,23 @@ TTreeUndo::TStep::~TStep() {
     FUndo.FRedo.clear();
 }
 
-void TTreeUndo::RecordInsertion(TTreeNode* top, std::string caption) {
-    if (FRecording || !top)
+void TTreeUndo::RecordInsertion(TTreeNode* first, std::string caption, int count) {
+    if (FRecording || !first || count < 1)
         return;
     TStepData step{std::move(caption), FDirty ? FDirtySelection : SelectionPath(), {}};
-    TOp op = MakeOp(TOpKind::Insert, PathOf(top->Parent()));
-    op.Row = op.Last = top->Index();
+    TOp op = MakeOp(TOpKind::Insert, PathOf(first->Parent()));
+    op.Row = first->Index();
+    op.Last = op.Row + count - 1;
     step.Ops.push_back(std::move(op));
     FDirty = false;
     FDirtySelection.reset();
     Push(FUndo, std::move(step));
     FRedo.clear();
+}
+
+void TTreeUndo::Forget() {
+    if (FRecording == &FOpen)
+        FOpen.Ops.clear();
 }
 
 std::string TTreeUndo::UndoCaption() const {

@@ -40,11 +40,17 @@ public:
         bool FOuter;
     };
 
-    // For an insertion made outside a step (a feature that builds sections in its own way):
-    // call it right after the new subtree of top is in the tree, with no other change to the
-    // tree since the last step, and undoing removes that subtree as one step named caption.
-    // Its insertions and namings are then taken as that step instead of forgetting the steps.
-    void RecordInsertion(TTreeNode* top, std::string caption);
+    // For an insertion made outside a step (an import, a paste: sections built in a way of
+    // their own): call it right after the new subtrees are in the tree, count of them from
+    // first on among their siblings, with no other change to the tree since the last step.
+    // Undoing then removes them as one step named caption ("import" for "Undo import"); the
+    // insertions and namings that made them count as that step instead of forgetting the
+    // steps before. The selection before the first of them is the one undoing brings back.
+    void RecordInsertion(TTreeNode* first, std::string caption, int count = 1);
+
+    // Inside a step whose changes the caller has taken back itself (a cancelled operation):
+    // nothing of it is kept.
+    void Forget();
 
     bool CanUndo() const { return !FDirty && !FUndo.empty(); }
     bool CanRedo() const { return !FDirty && !FRedo.empty(); }

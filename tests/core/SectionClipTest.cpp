@@ -11,6 +11,11 @@ namespace {
 
 struct TSectionClipTest : TNotebookFixture, testing::Test {
     // A ("first\r\nsecond"); A>A1 ("\xE0"); A>A1>A1a; B
+    static std::string Payload(const TTreeNode* node) {
+        std::vector<TDeletedSection> sections;
+        AppendSubtree(node, sections);
+        return BuildClipSections(sections, TCodePage::Win1251);
+    }
     TSectionClipTest() {
         Notebook.AddMode = 0;
         A = Tree().AddRoot("A");
@@ -25,7 +30,7 @@ struct TSectionClipTest : TNotebookFixture, testing::Test {
 };
 
 TEST_F(TSectionClipTest, ACopiedSubtreeComesBackWithItsLevelsAndTexts) {
-    const std::string payload = BuildClipSections(A, TCodePage::Win1251);
+    const std::string payload = Payload(A);
     const std::vector<TDeletedSection> back = ParseClipSections(payload, TCodePage::Win1251);
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[0].Name, "A");
@@ -37,14 +42,14 @@ TEST_F(TSectionClipTest, ACopiedSubtreeComesBackWithItsLevelsAndTexts) {
     // The header names the code page, so another page's notebook gets the same characters.
     const std::vector<TDeletedSection> dos = ParseClipSections(payload, TCodePage::Dos866);
     EXPECT_EQ(dos[1].Content, "\xA0"); // the same letter in CP866
-    EXPECT_EQ(ParseClipSections(BuildClipSections(A1, TCodePage::Win1251), TCodePage::Win1251)
+    EXPECT_EQ(ParseClipSections(Payload(A1), TCodePage::Win1251)
                   .front()
                   .Level,
               0);
 }
 
 TEST_F(TSectionClipTest, ThePlainTextIsTheOutlineThenEachSection) {
-    const std::string payload = BuildClipSections(A, TCodePage::Win1251);
+    const std::string payload = Payload(A);
     EXPECT_EQ(ClipPlainText(ParseClipSections(payload, TCodePage::Win1251), TCodePage::Win1251),
               "A\n\tA1\n\t\tA1a\n"
               "\nA\nfirst\nsecond\n"
@@ -53,7 +58,7 @@ TEST_F(TSectionClipTest, ThePlainTextIsTheOutlineThenEachSection) {
 }
 
 TEST_F(TSectionClipTest, ADamagedOrHostilePayloadIsRefusedWithAMessage) {
-    const std::string good = BuildClipSections(A, TCodePage::Win1251);
+    const std::string good = Payload(A);
     TInfoList header;
     header.SetValue("CodePage", "12345");
     TSectionTree one;
