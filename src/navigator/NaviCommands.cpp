@@ -71,7 +71,9 @@ TNaviCommands::TNaviCommands(TWorkbench& workbench) : W(workbench) {
     });
 }
 
-TNaviCommands::~TNaviCommands() = default;
+TNaviCommands::~TNaviCommands() {
+    QObject::disconnect(FClipWatch);
+}
 
 void TNaviCommands::CreateActions() {
     TWorkbench& a = W;
@@ -134,7 +136,7 @@ void TNaviCommands::CreateActions() {
 
     // The clipboard keys act on sections while the tree has the focus; the editor and the
     // name editor keep their own.
-    const auto inTree = [this, tree, tv] {
+    const auto inTree = [this, tv] {
         return W.TreeUsable() && W.Window()->focusWidget() == tv && !tv->IsEditing();
     };
     TAction* cut = a.AddAction(
@@ -148,8 +150,12 @@ void TNaviCommands::CreateActions() {
     TAction* paste = a.AddAction(
         QStringLiteral("TvppPaste"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
         QStringLiteral("Paste|Insert the sections on the clipboard after the section"),
-        [this] { PasteSections(); },
-        [this] { return W.TreeUsable() && ClipboardHasSections(); });
+        [this] { PasteSections(); }, [this] { return W.TreeUsable() && FClipHasSections; });
+    // The platform tells of every change of the clipboard's content, own copies too; asking
+    // it at every idle moment would cost a round trip to another program each time.
+    FClipHasSections = ClipboardHasSections();
+    FClipWatch = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                                  W.Window(), [this] { FClipHasSections = ClipboardHasSections(); });
     for (TAction* action : {undo, redo, cut, copy, paste}) {
         action->setShortcutContext(Qt::WidgetShortcut);
         tv->addAction(action);

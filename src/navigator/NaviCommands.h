@@ -4,6 +4,7 @@
 // workbench, which must outlive it.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include "core/SectionTree.h"
@@ -35,4 +36,6 @@ private:
     void PasteSections();
 
     TWorkbench& W;
+    bool FClipHasSections = false;
+    QMetaObject::Connection FClipWatch;
 };
