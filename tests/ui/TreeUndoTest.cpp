@@ -126,6 +126,29 @@ TEST_F(TTreeUndoTest, EveryChangeOfTheTreeIsUndoneAndRedoneWithTheTreesKeys) {
     }
 }
 
+TEST_F(TTreeUndoTest, MovingABigSubtreeAndUndoingItAreOneModelOperationEach) {
+    Sample();
+    Notebook().AddMode = 0;
+    Tree().InsertMany(Find("b1"), 0, std::vector<std::string>(9999, "x"));
+    Notebook().AddMode = 3;
+    Notebook().TreeUndo().Clear();
+    int changes = 0;
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(Form->Model, signal, [&] { ++changes; });
+    QObject::connect(Form->Model, &QAbstractItemModel::rowsMoved, [&] { ++changes; });
+    QObject::connect(Form->Model, &QAbstractItemModel::layoutChanged, [&] { ++changes; });
+    QObject::connect(Form->Model, &QAbstractItemModel::modelReset, [&] { ++changes; });
+    Form->SelectSection(Find("b1"));
+    const std::string before = Snapshot();
+    Key(Form->TV, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Tree().Selected()->Parent(), nullptr);
+    EXPECT_EQ(changes, 1);
+    changes = 0;
+    Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(TTreeUndoTest, TheEditorKeepsItsOwnUndoAndClipboardKeys) {
     Sample();
     Key(Form->TV, Qt::Key_Delete);
