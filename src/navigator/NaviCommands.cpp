@@ -2,10 +2,10 @@
 #include "navigator/NaviCommands.h"
 
 #include <QClipboard>
-#include <algorithm>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QToolBar>
+#include <algorithm>
 
 #include "core/DateTime.h"
 #include "core/Errors.h"

@@ -267,4 +267,29 @@ TEST_F(TTreeUndoTest, ANestedStepJoinsTheOuterOneAndAnEmptyStepIsDropped) {
     EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_F(TTreeUndoTest, ARunOfSubtreesGoesInAsOneChangeOrNotAtAll) {
+    std::vector<TDeletedSection> sections(4);
+    const int levels[] = {0, 1, 1, 0};
+    for (size_t i = 0; i < sections.size(); ++i) {
+        sections[i].Level = levels[i];
+        sections[i].Name = "n" + std::to_string(i);
+    }
+    sections[1].Content = "text";
+    const std::vector<TTreeNode*> nodes = InsertSections(Tree(), A, 1, sections);
+    EXPECT_EQ(Counter.Changes, 1);
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(Snapshot(), "A=a text >A1* >>A1a >n0 >>n1=text >>n2 >n3 >A2 B C ");
+    EXPECT_EQ(nodes[3]->Index(), 2);
+    EXPECT_EQ(Tree().Count(), 10);
+
+    const std::string before = Snapshot();
+    sections[2].Level = 3;
+    EXPECT_THROW(InsertSections(Tree(), nullptr, 0, sections), std::invalid_argument);
+    sections[2].Level = 1;
+    sections[0].Level = 1;
+    EXPECT_THROW(InsertSections(Tree(), nullptr, 0, sections), std::invalid_argument);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Tree().Count(), 10);
+}
+
 } // namespace
