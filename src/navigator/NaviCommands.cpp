@@ -353,7 +353,8 @@ void TNaviCommands::CutSections() {
         return;
     W.Notebook().StoreEditor();
     CopySectionsToClipboard(s, W.Notebook().CodePage);
-    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "cut");
+    // A cut is a delete once the copy is made, and is undone as one.
+    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "delete");
     W.Tree().Delete(s);
 }
 

@@ -57,6 +57,8 @@ TEST_F(TTreeUndoTest, EveryChangeOfTheTreeIsUndoneAndRedoneWithTheTreesKeys) {
         const char* What;
         std::function<void(TTreeUndoTest&)> Change;
         const char* Selected = "b";
+        // The step's name in the menu, when it is not What.
+        const char* Caption = nullptr;
     } cases[] = {
         {"delete", [](TTreeUndoTest& t) { t.Key(t.Form->TV, Qt::Key_Delete); }},
         {"move", [](TTreeUndoTest& t) { t.Key(t.Form->TV, Qt::Key_Down, Qt::ControlModifier); }},
@@ -86,7 +88,8 @@ TEST_F(TTreeUndoTest, EveryChangeOfTheTreeIsUndoneAndRedoneWithTheTreesKeys) {
              t.ConfirmName(QStringLiteral("renamed"));
          }},
         {"new section", [](TTreeUndoTest& t) { t.Key(t.Form->TV, Qt::Key_F5, Qt::ControlModifier); }},
-        {"cut", [](TTreeUndoTest& t) { t.Key(t.Form->TV, Qt::Key_X, Qt::ControlModifier); }},
+        {"cut", [](TTreeUndoTest& t) { t.Key(t.Form->TV, Qt::Key_X, Qt::ControlModifier); }, "b",
+         "delete"},
         {"paste",
          [](TTreeUndoTest& t) {
              // Copying is no change of the tree.
@@ -97,6 +100,7 @@ TEST_F(TTreeUndoTest, EveryChangeOfTheTreeIsUndoneAndRedoneWithTheTreesKeys) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
+        const QString what = QString::fromLatin1(c.Caption ? c.Caption : c.What);
         Sample(c.Selected);
         EXPECT_EQ(Caption("NaviUndoDelete"), "Undo");
         const std::string before = Snapshot();
@@ -106,10 +110,10 @@ TEST_F(TTreeUndoTest, EveryChangeOfTheTreeIsUndoneAndRedoneWithTheTreesKeys) {
         // A change of the sections marks the notebook modified; renaming leaves the editor.
         const std::string after = Snapshot();
         ASSERT_NE(after, before);
-        EXPECT_EQ(Caption("NaviUndoDelete"), QStringLiteral("Undo ") + c.What);
+        EXPECT_EQ(Caption("NaviUndoDelete"), QStringLiteral("Undo ") + what);
         Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Snapshot(), before);
-        EXPECT_EQ(Caption("NaviRedo"), QStringLiteral("Redo ") + c.What);
+        EXPECT_EQ(Caption("NaviRedo"), QStringLiteral("Redo ") + what);
         Key(Form->TV, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(Snapshot(), after);
         Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
