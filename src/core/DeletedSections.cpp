@@ -5,20 +5,15 @@
 #include "core/SectionTree.h"
 #include "core/uSection.h"
 
-TDeletedSubtree CopySubtree(const TTreeNode* node) {
-    TDeletedSubtree copy;
-    if (!node)
-        return copy;
-    for (const TTreeNode* n = node; n; n = n->Parent())
-        copy.Place.push_back(n->Index());
-    std::reverse(copy.Place.begin(), copy.Place.end());
+void AppendSubtree(const TTreeNode* node, std::vector<TDeletedSection>& sections) {
     const int top = node->Level();
     const TTreeNode* end = nullptr;
     for (const TTreeNode* n = node; n && !end; n = n->Parent())
         end = n->GetNextSibling();
-    for (const TTreeNode* n = node; n && n != end; n = n->GetNext()) {
+    int level = top;
+    for (const TTreeNode* n = node; n && n != end;) {
         TDeletedSection s;
-        s.Level = n->Level() - top;
+        s.Level = level - top;
         s.Name = n->Text();
         if (const TSection* data = n->Data()) {
             s.Content = data->Content;
@@ -27,9 +22,53 @@ TDeletedSubtree CopySubtree(const TTreeNode* node) {
             s.TopLine = data->TopLine;
         }
         s.Expanded = n->Expanded();
-        copy.Sections.push_back(std::move(s));
+        sections.push_back(std::move(s));
+        // Pre-order with the level carried along, not walked up for each node.
+        if (n->HasChildren()) {
+            n = n->GetFirstChild();
+            ++level;
+            continue;
+        }
+        while (n != node && !n->GetNextSibling()) {
+            n = n->Parent();
+            --level;
+        }
+        n = n == node ? nullptr : n->GetNextSibling();
     }
+}
+
+TDeletedSubtree CopySubtree(const TTreeNode* node) {
+    TDeletedSubtree copy;
+    if (!node)
+        return copy;
+    for (const TTreeNode* n = node; n; n = n->Parent())
+        copy.Place.push_back(n->Index());
+    std::reverse(copy.Place.begin(), copy.Place.end());
+    AppendSubtree(node, copy.Sections);
     return copy;
+}
+
+std::vector<TTreeNode*> InsertSections(TSectionTree& tree, TTreeNode* parent, int row,
+                                       const std::vector<TDeletedSection>& sections) {
+    std::vector<TSectionTree::TOutlineNode> outline;
+    outline.reserve(sections.size());
+    for (const TDeletedSection& s : sections)
+        outline.push_back({s.Level, s.Name});
+    std::vector<TTreeNode*> nodes = tree.InsertOutline(parent, row, outline);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TDeletedSection& s = sections[i];
+        if (TSection* data = nodes[i]->Data()) {
+            data->Content = s.Content;
+            data->SelStart = s.SelStart;
+            data->SelEnd = s.SelEnd;
+            data->TopLine = s.TopLine;
+        }
+    }
+    // Children first exist, then their parents open.
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (sections[i].Expanded)
+            tree.SetExpanded(nodes[i], true);
+    return nodes;
 }
 
 TTreeNode* RestoreSubtree(TSectionTree& tree, const TDeletedSubtree& copy) {
@@ -45,31 +84,7 @@ TTreeNode* RestoreSubtree(TSectionTree& tree, const TDeletedSubtree& copy) {
     }
     const int count = parent ? parent->Count() : tree.RootCount();
     const int row = std::min(copy.Place.back(), count);
-
-    std::vector<TTreeNode*> path;
-    std::vector<TTreeNode*> expand;
-    TTreeNode* top = nullptr;
-    for (const TDeletedSection& s : copy.Sections) {
-        const auto depth = static_cast<size_t>(s.Level);
-        path.resize(depth);
-        TTreeNode* node =
-            depth == 0 ? tree.InsertAt(parent, row, s.Name) : tree.AddChild(path.back(), s.Name);
-        if (TSection* data = node->Data()) {
-            data->Content = s.Content;
-            data->SelStart = s.SelStart;
-            data->SelEnd = s.SelEnd;
-            data->TopLine = s.TopLine;
-        }
-        if (s.Expanded)
-            expand.push_back(node);
-        if (!top)
-            top = node;
-        path.push_back(node);
-    }
-    // Children first exist, then their parents open.
-    for (TTreeNode* node : expand)
-        tree.SetExpanded(node, true);
-    return top;
+    return InsertSections(tree, parent, row, copy.Sections).front();
 }
 
 void TDeletedList::Push(TDeletedSubtree copy) {

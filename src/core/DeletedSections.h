@@ -30,6 +30,15 @@ struct TDeletedSubtree {
 
 // A copy of node's subtree and its place, taken before it is deleted.
 TDeletedSubtree CopySubtree(const TTreeNode* node);
+// Appends a copy of the subtree of node to sections, its levels counted from node.
+void AppendSubtree(const TTreeNode* node, std::vector<TDeletedSection>& sections);
+
+// Inserts the sections (pre-order, several subtrees where more than one is at level 0) at
+// row of parent's children as one change of the tree, with their texts, view states and
+// expanded states; the tree's addition events run for each. Returns the new nodes in
+// pre-order. std::invalid_argument when the levels do not form subtrees.
+std::vector<TTreeNode*> InsertSections(TSectionTree& tree, TTreeNode* parent, int row,
+                                       const std::vector<TDeletedSection>& sections);
 
 // Builds the copy back into tree at its place, or as near as the tree allows now (the last
 // ancestor that still exists, the row cut to its children). Creates the nodes through the tree,

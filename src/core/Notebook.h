@@ -14,6 +14,7 @@
 #include "core/DateTime.h"
 #include "core/InfoList.h"
 #include "core/SectionTree.h"
+#include "core/TreeUndo.h"
 
 class TEditorIntf;
 struct TNibFile;
@@ -48,6 +49,8 @@ public:
 
     TSectionTree& Tree() { return FTree; }
     const TSectionTree& Tree() const { return FTree; }
+    // The undo steps of the tree's changes; a load or a new notebook forgets them.
+    TTreeUndo& TreeUndo() { return FTreeUndo; }
     TInfoList InfoList;
 
     std::string FileName = NoName;
@@ -132,6 +135,7 @@ private:
     void ClearEditorQuietly();
     void StampHeader(const std::string& fileName);
     TSectionTree FTree;
+    TTreeUndo FTreeUndo{FTree};
     bool FModified = false;
 };
 

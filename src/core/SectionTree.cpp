@@ -384,6 +384,92 @@ void TSectionTree::Move(TTreeNode* node, TTreeNode* newParent, int row) {
         Notify([](TTreeObserver* o) { o->EndMove(); });
 }
 
+void TSectionTree::LinkRun(TTreeNode* parent, int row, TTreeNode* head, TTreeNode* tail) {
+    const int count = parent ? parent->Count() : RootCount();
+    TTreeNode*& last = LastOf(parent);
+    if (!last) {
+        tail->FNext = reinterpret_cast<uintptr_t>(head) | TTreeNode::LastMark;
+        last = tail;
+    } else if (row >= count) {
+        tail->FNext = last->FNext;
+        last->FNext = reinterpret_cast<uintptr_t>(head);
+        last = tail;
+    } else if (row == 0) {
+        tail->FNext = reinterpret_cast<uintptr_t>(last->RingNext());
+        last->FNext = reinterpret_cast<uintptr_t>(head) | TTreeNode::LastMark;
+    } else {
+        TTreeNode* prev = ChildAt(parent, row - 1);
+        tail->FNext = prev->FNext;
+        prev->FNext = reinterpret_cast<uintptr_t>(head);
+    }
+    int index = std::clamp(row, 0, count);
+    for (TTreeNode* n = head; n; n = n->GetNextSibling()) {
+        n->FParent = parent;
+        n->FIndex = static_cast<uint32_t>(index++);
+    }
+}
+
+std::vector<TTreeNode*> TSectionTree::InsertOutline(TTreeNode* parent, int row,
+                                                    const std::vector<TOutlineNode>& outline) {
+    std::vector<TTreeNode*> added;
+    if (outline.empty())
+        return added;
+    int previous = -1;
+    for (const TOutlineNode& item : outline) {
+        if (item.Level < 0 || item.Level > previous + 1)
+            throw std::invalid_argument("InsertOutline: the levels do not fit");
+        previous = item.Level;
+    }
+    const int count = parent ? parent->Count() : RootCount();
+    row = std::clamp(row, 0, count);
+    added.reserve(outline.size());
+    // The subtrees are built aside, where no observer sees them, then linked in one step.
+    std::vector<TTreeNode*> tops;
+    std::vector<TTreeNode*> path;
+    try {
+        for (const TOutlineNode& item : outline) {
+            const auto depth = static_cast<size_t>(item.Level);
+            auto* node = new TTreeNode(depth == 0 ? parent : path[depth - 1]);
+            try {
+                node->FText.Assign(item.Name);
+            } catch (...) {
+                delete node;
+                throw;
+            }
+            if (depth == 0) {
+                if (!tops.empty())
+                    tops.back()->FNext = reinterpret_cast<uintptr_t>(node);
+                tops.push_back(node);
+            } else {
+                Link(node, path[depth - 1], std::numeric_limits<int>::max());
+            }
+            added.push_back(node);
+            path.resize(depth);
+            path.push_back(node);
+        }
+    } catch (...) {
+        for (TTreeNode* top : tops) {
+            top->FNext = 0;
+            Free(top);
+        }
+        throw;
+    }
+    const int k = static_cast<int>(tops.size());
+    const bool notify = !Resetting();
+    if (notify)
+        Notify([&](TTreeObserver* o) { o->BeginInsert(parent, row, row + k - 1); });
+    LinkRun(parent, row, tops.front(), tops.back());
+    FCount += static_cast<int>(added.size());
+    FChildHint = nullptr;
+    InvalidateCache();
+    if (notify)
+        Notify([](TTreeObserver* o) { o->EndInsert(); });
+    if (FEvents)
+        for (TTreeNode* node : added)
+            FEvents->TVAddition(node);
+    return added;
+}
+
 TTreeNode* TSectionTree::InsertMany(TTreeNode* parent, int row, std::vector<std::string> names) {
     if (names.empty())
         return nullptr;
@@ -410,27 +496,8 @@ TTreeNode* TSectionTree::InsertMany(TTreeNode* parent, int row, std::vector<std:
     for (int i = 0; i + 1 < k; ++i)
         added[static_cast<size_t>(i)]->FNext =
             reinterpret_cast<uintptr_t>(added[static_cast<size_t>(i) + 1]);
+    LinkRun(parent, row, added.front(), added.back());
     TTreeNode* const head = added.front();
-    TTreeNode* const tail = added.back();
-    TTreeNode*& last = LastOf(parent);
-    if (!last) {
-        tail->FNext = reinterpret_cast<uintptr_t>(head) | TTreeNode::LastMark;
-        last = tail;
-    } else if (row >= count) {
-        tail->FNext = last->FNext;
-        last->FNext = reinterpret_cast<uintptr_t>(head);
-        last = tail;
-    } else if (row == 0) {
-        tail->FNext = reinterpret_cast<uintptr_t>(last->RingNext());
-        last->FNext = reinterpret_cast<uintptr_t>(head) | TTreeNode::LastMark;
-    } else {
-        TTreeNode* prev = ChildAt(parent, row - 1);
-        tail->FNext = prev->FNext;
-        prev->FNext = reinterpret_cast<uintptr_t>(head);
-    }
-    int index = row;
-    for (TTreeNode* n = head; n; n = n->GetNextSibling())
-        n->FIndex = static_cast<uint32_t>(index++);
     FCount += k;
     FChildHint = nullptr;
     InvalidateCache();
@@ -549,10 +616,12 @@ void TSectionTree::Permute(TTreeNode* parent, const std::vector<int>& order) {
     LastOf(parent) = list[static_cast<size_t>(order[n - 1])];
     FChildHint = nullptr;
     InvalidateCache();
+    Notify([&](TTreeObserver* o) { o->ChildrenPermuted(parent, order); });
     EndLayout();
 }
 
 void TSectionTree::SetText(TTreeNode* node, std::string_view text) {
+    Notify([&](TTreeObserver* o) { o->TextChanging(node); });
     node->FText.Assign(text);
     Notify([&](TTreeObserver* o) { o->NodeChanged(node); });
 }

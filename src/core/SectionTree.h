@@ -127,6 +127,11 @@ public:
     virtual void EndLayout() {}
     // Text, image or expanded state of a node changed.
     virtual void NodeChanged(TTreeNode* /*node*/) {}
+    // The node's name is about to change; Text() still gives the old one.
+    virtual void TextChanging(TTreeNode* /*node*/) {}
+    // Inside a layout change: parent's children were reordered, order[i] being the old
+    // position of the node now at i (as Permute takes it).
+    virtual void ChildrenPermuted(TTreeNode* /*parent*/, const std::vector<int>& /*order*/) {}
     // Every node was expanded or collapsed at once.
     virtual void ExpandedAllChanged(bool /*expanded*/) {}
     virtual void SelectionChanged(TTreeNode* /*node*/) {}
@@ -158,6 +163,17 @@ public:
     // Inserts one node per name at row of parent's children, in order, as one structural
     // change; TVAddition follows for each. Returns the first new node (nullptr for none).
     TTreeNode* InsertMany(TTreeNode* parent, int row, std::vector<std::string> names);
+    // One node of an outline: its depth below the parent it is inserted under, and its name.
+    struct TOutlineNode {
+        int Level;
+        std::string_view Name;
+    };
+    // Inserts the subtrees an outline describes, in pre-order (the first at level 0, each at
+    // most one level deeper than the one before), at row of parent's children, as one
+    // structural change; TVAddition follows for each. Returns the new nodes in pre-order.
+    // std::invalid_argument for an outline whose levels do not fit; nothing is inserted then.
+    std::vector<TTreeNode*> InsertOutline(TTreeNode* parent, int row,
+                                          const std::vector<TOutlineNode>& outline);
     // Deletes node with its subtree; a selection inside it moves to the next sibling, else the
     // parent, else the previous sibling, else nothing.
     void Delete(TTreeNode* node);
@@ -216,6 +232,9 @@ private:
     void Link(TTreeNode* node, TTreeNode* parent, int row);
     // Takes node out of its parent's children; its subtree stays with it.
     void Unlink(TTreeNode* node);
+    // Splices a chain of new nodes (each already pointing at the next) into parent's ring at
+    // row, numbering them and those after them.
+    void LinkRun(TTreeNode* parent, int row, TTreeNode* head, TTreeNode* tail);
     // Frees an unlinked node and its subtree, without recursion or allocation.
     static void Free(TTreeNode* node);
     void FreeAll();

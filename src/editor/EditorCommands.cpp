@@ -84,6 +84,12 @@ void TEditorCommands::CreateActions() {
     a.AddAction(
         QStringLiteral("EditorPaste"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
         {}, [re] { re->paste(); }, [this] { return FClipHasText; });
+    // The clipboard keys are the editor's while it has the focus; the tree has its own.
+    for (const char* name : {"EditorCut", "EditorCopy", "EditorPaste"}) {
+        TAction* action = a.Action(QString::fromLatin1(name));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        re->addAction(action);
+    }
     a.AddAction(
         QStringLiteral("EditorDelete"), QStringLiteral("Delete"), {}, {},
         [this, re] {

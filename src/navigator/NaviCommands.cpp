@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QToolBar>
+#include <algorithm>
 
 #include "core/DateTime.h"
 #include "core/Errors.h"
@@ -13,6 +14,7 @@
 #include "core/SectionPath.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "navigator/SectionClipboard.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
 #include "shell/Actions.h"
@@ -61,7 +63,6 @@ static QString NameText(const std::string& bytes, TCodePage cp) {
 TNaviCommands::TNaviCommands(TWorkbench& workbench) : W(workbench) {
     CreateActions();
     CreateEntries();
-    W.Tree().AddObserver(this);
     W.Model().OnEdited = [this](TTreeNode* node, const QString& text) {
         Dispatch([&] { TVEdited(node, text); });
     };
@@ -71,7 +72,7 @@ TNaviCommands::TNaviCommands(TWorkbench& workbench) : W(workbench) {
 }
 
 TNaviCommands::~TNaviCommands() {
-    W.Tree().RemoveObserver(this);
+    QObject::disconnect(FClipWatch);
 }
 
 void TNaviCommands::CreateActions() {
@@ -105,14 +106,60 @@ void TNaviCommands::CreateActions() {
                     !tv->IsEditing();
          })
         ->setIcon(LumkoIcon("edit-delete", "section-delete.svg"));
-    // Ctrl+Z belongs to the text while the editor has the focus; in the tree it undoes this.
+    // Ctrl+Z belongs to the text while the editor has the focus; in the tree it undoes the
+    // tree's changes. The captions name the step, and follow it whenever the rules run.
+    TTreeUndo* const steps = &W.Notebook().TreeUndo();
     TAction* undo = a.AddAction(
-        QStringLiteral("NaviUndoDelete"), QStringLiteral("Undo delete"),
+        QStringLiteral("NaviUndoDelete"), QStringLiteral("Undo"),
         QKeySequence(Qt::CTRL | Qt::Key_Z),
-        QStringLiteral("Undo delete|Bring back the section deleted last"), [this] { UndoDelete(); },
-        [this] { return !FDeleted.Empty() && W.TreeUsable(); });
-    undo->setShortcutContext(Qt::WidgetShortcut);
-    tv->addAction(undo);
+        QStringLiteral("Undo|Undo the last change of the section tree"),
+        [this] { UndoStep(false); });
+    undo->EnabledWhen = [this, steps, undo] {
+        const std::string what = steps->UndoCaption();
+        undo->setText(what.empty() ? QStringLiteral("Undo")
+                                   : QStringLiteral("Undo ") + QString::fromStdString(what));
+        return steps->CanUndo() && W.TreeUsable();
+    };
+    TAction* redo = a.AddAction(
+        QStringLiteral("NaviRedo"), QStringLiteral("Redo"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+        QStringLiteral("Redo|Do again the change of the section tree undone last"),
+        [this] { UndoStep(true); });
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                        QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo->EnabledWhen = [this, steps, redo] {
+        const std::string what = steps->RedoCaption();
+        redo->setText(what.empty() ? QStringLiteral("Redo")
+                                   : QStringLiteral("Redo ") + QString::fromStdString(what));
+        return steps->CanRedo() && W.TreeUsable();
+    };
+
+    // The clipboard keys act on sections while the tree has the focus; the editor and the
+    // name editor keep their own.
+    const auto inTree = [this, tv] {
+        return W.TreeUsable() && W.Window()->focusWidget() == tv && !tv->IsEditing();
+    };
+    TAction* cut = a.AddAction(
+        QStringLiteral("TvppCut"), QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X),
+        QStringLiteral("Cut|Move the section with its subsections to the clipboard"),
+        [this] { CutSections(); }, [inTree, tree] { return inTree() && tree->Selected(); });
+    TAction* copy = a.AddAction(
+        QStringLiteral("TvppCopy"), QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
+        QStringLiteral("Copy|Copy the section with its subsections to the clipboard"),
+        [this] { CopySections(); }, [usable] { return usable(); });
+    TAction* paste = a.AddAction(
+        QStringLiteral("TvppPaste"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
+        QStringLiteral("Paste|Insert the sections on the clipboard after the section"),
+        [this] { PasteSections(); }, [this] { return W.TreeUsable() && FClipHasSections; });
+    // The platform tells of every change of the clipboard's content, own copies too; asking
+    // it at every idle moment would cost a round trip to another program each time.
+    FClipHasSections = ClipboardHasSections();
+    FClipWatch = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                                  W.Window(), [this] { FClipHasSections = ClipboardHasSections(); });
+    for (TAction* action : {undo, redo, cut, copy, paste}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        tv->addAction(action);
+    }
     a.AddAction(
         QStringLiteral("NaviECNode"), QStringLiteral("Expand/Collapse node"),
         QKeySequence(Qt::Key_F4), {},
@@ -168,11 +215,6 @@ void TNaviCommands::CreateActions() {
     buttons->setCheckable(true);
     buttons->CheckedWhen = [toolBarN] { return !toolBarN->isHidden(); };
 
-    // Entries of the tree's context menu that have no command.
-    a.AddAction(QStringLiteral("TvppCut"), QStringLiteral("Cut"), {}, {});
-    a.AddAction(QStringLiteral("TvppCopy"), QStringLiteral("Copy"), {}, {});
-    a.AddAction(QStringLiteral("TvppPaste"), QStringLiteral("Paste"), {}, {});
-    a.AddAction(QStringLiteral("NaviQSort"), QStringLiteral("Quick sort"), {}, {});
 }
 
 void TNaviCommands::CreateEntries() {
@@ -184,7 +226,7 @@ void TNaviCommands::CreateEntries() {
     add->addAction(act("NaviNewBefore")->MenuEntry(QStringLiteral("Before current")));
     add->addAction(act("NaviNewAfter")->MenuEntry(QStringLiteral("After current")));
     add->addAction(act("NaviNewChild")->MenuEntry(QStringLiteral("As child")));
-    for (const char* name : {"NaviRename", "NaviDelete", "NaviUndoDelete"})
+    for (const char* name : {"NaviRename", "NaviDelete", "NaviUndoDelete", "NaviRedo"})
         W.AddEntry(navi, QStringLiteral("Edit"), act(name));
     for (const char* name : {"NaviECNode", "NaviECTree"})
         W.AddEntry(navi, QStringLiteral("Expand"), act(name));
@@ -194,14 +236,14 @@ void TNaviCommands::CreateEntries() {
                                 QStringLiteral("TVAddMenu"));
     for (const char* name : {"NaviNewSection", "NaviNewBefore", "NaviNewAfter", "NaviNewChild"})
         tvAdd->addAction(act(name));
-    for (const char* name : {"TvppCut", "TvppCopy", "TvppPaste", "NaviDelete", "NaviUndoDelete"})
+    for (const char* name :
+         {"TvppCut", "TvppCopy", "TvppPaste", "NaviDelete", "NaviUndoDelete", "NaviRedo"})
         W.AddEntry(popup, QStringLiteral("Edit"), act(name));
     W.AddEntry(popup, QStringLiteral("Name"), act("NaviRename"));
     QMenu* name = W.AddSubmenu(popup, QStringLiteral("Name"), QStringLiteral("Name section"),
                                QStringLiteral("NameMenu"));
     for (const char* entry : {"NameCopy", "NameCopyPath", "NameByClip", "NameByTime"})
         name->addAction(act(entry));
-    W.AddEntry(popup, QStringLiteral("QSort"), act("NaviQSort"));
 
     W.AddEntry(QStringLiteral("NCPopup"), QStringLiteral("Main"), act("NationToolBar"));
 }
@@ -211,6 +253,7 @@ void TNaviCommands::AddSection(TTreeNode* (*place)(TSectionTree&, TTreeNode*)) {
     // The new section's name opens for editing in the tree, which therefore takes the focus.
     if (W.TreeUsable())
         W.TreeView().setFocus();
+    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "new section");
     place(tree, tree.Selected());
 }
 
@@ -218,6 +261,7 @@ void TNaviCommands::RenameSection(TTreeNode* node, const QString& text) {
     std::string name = OutlineName(EncodeName(text, W.Notebook().CodePage));
     if (name.empty())
         return;
+    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "rename");
     W.Tree().SetText(node, std::move(name));
     W.SetModified(true);
 }
@@ -227,6 +271,7 @@ void TNaviCommands::TVEdited(TTreeNode* node, const QString& newText) {
         return;
     try {
         if (auto name = EditedName(node->Text(), EncodeName(newText, W.Notebook().CodePage))) {
+            TTreeUndo::TStep step(W.Notebook().TreeUndo(), "rename");
             W.Tree().SetText(node, std::move(*name));
             W.SetModified(true);
         }
@@ -253,49 +298,88 @@ void TNaviCommands::DeleteSection() {
     TTreeNode* s = W.Tree().Selected();
     if (!s)
         return;
-    // The shown section's latest text goes into the copy too.
+    // The shown section's latest text goes into the step too.
     W.Notebook().StoreEditor();
-    FDeleted.Push(CopySubtree(s));
-    FDeleting = true;
-    try {
-        W.Tree().Delete(s);
-    } catch (...) {
-        FDeleting = false;
-        throw;
-    }
-    FDeleting = false;
+    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "delete");
+    W.Tree().Delete(s);
 }
 
-void TNaviCommands::UndoDelete() {
-    if (FDeleted.Empty())
-        return;
+void TNaviCommands::UndoStep(bool redo) {
     TNotebook& notebook = W.Notebook();
-    const TDeletedSubtree copy = FDeleted.Pop();
+    TTreeUndo& steps = notebook.TreeUndo();
+    // What the shown section holds now is what a redo brings back.
+    notebook.StoreEditor();
     struct TRestoreAddMode {
         TNotebook& N;
         int Mode;
         ~TRestoreAddMode() { N.AddMode = Mode; }
     } restore{notebook, notebook.AddMode};
-    // Neither selected nor opened for renaming one by one: the restored top section is
-    // selected once it is complete.
+    // Sections that come back are neither selected nor opened for renaming one by one: the
+    // section selected before the step is selected once the tree is complete.
     notebook.AddMode = 0;
-    TTreeNode* top = RestoreSubtree(W.Tree(), copy);
+    TSectionTreeView& tv = W.TreeView();
+    const bool updates = tv.updatesEnabled();
+    tv.setUpdatesEnabled(false);
+    TTreeNode* selected = nullptr;
+    try {
+        selected = redo ? steps.Redo() : steps.Undo();
+    } catch (...) {
+        tv.setUpdatesEnabled(updates);
+        throw;
+    }
+    tv.setUpdatesEnabled(updates);
     notebook.AddMode = restore.Mode;
-    if (!top)
-        return;
-    if (TTreeNode* parent = top->Parent())
-        W.Tree().SetExpanded(parent, true);
-    W.SelectSection(top);
-    W.TreeView().scrollTo(W.Model().IndexFromNode(top));
     W.SetModified(true);
+    if (!selected)
+        return;
+    for (TTreeNode* p = selected->Parent(); p; p = p->Parent())
+        if (!p->Expanded())
+            W.Tree().SetExpanded(p, true);
+    W.SelectSection(selected);
+    tv.scrollTo(W.Model().IndexFromNode(selected));
 }
 
-void TNaviCommands::BeginReset() {
-    FDeleted.Clear();
+void TNaviCommands::CopySections() {
+    TTreeNode* s = W.Tree().Selected();
+    if (!s)
+        return;
+    W.Notebook().StoreEditor();
+    CopySectionsToClipboard(s, W.Notebook().CodePage);
 }
 
-void TNaviCommands::BeginRemove(TTreeNode* parent, int first, int last) {
-    // Every top-level section at once and not by Delete: a new notebook.
-    if (!FDeleting && !parent && first == 0 && last == W.Tree().RootCount() - 1)
-        FDeleted.Clear();
+void TNaviCommands::CutSections() {
+    TTreeNode* s = W.Tree().Selected();
+    if (!s)
+        return;
+    W.Notebook().StoreEditor();
+    CopySectionsToClipboard(s, W.Notebook().CodePage);
+    // A cut is a delete once the copy is made, and is undone as one.
+    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "delete");
+    W.Tree().Delete(s);
+}
+
+void TNaviCommands::PasteSections() {
+    TNotebook& notebook = W.Notebook();
+    // Read and checked whole before the tree changes.
+    const std::vector<TDeletedSection> sections = SectionsFromClipboard(notebook.CodePage);
+    if (sections.empty())
+        return;
+    TSectionTree& tree = W.Tree();
+    TTreeNode* const s = tree.Selected();
+    TTreeNode* const parent = s ? s->Parent() : nullptr;
+    const int row = s ? s->Index() + 1 : tree.RootCount();
+    struct TRestoreAddMode {
+        TNotebook& N;
+        int Mode;
+        ~TRestoreAddMode() { N.AddMode = Mode; }
+    } restore{notebook, notebook.AddMode};
+    notebook.AddMode = 0;
+    const std::vector<TTreeNode*> added = InsertSections(tree, parent, row, sections);
+    const auto tops = std::count_if(sections.begin(), sections.end(),
+                                    [](const TDeletedSection& d) { return d.Level == 0; });
+    notebook.TreeUndo().RecordInsertion(added.front(), "paste", static_cast<int>(tops));
+    notebook.AddMode = restore.Mode;
+    W.SelectSection(added.front());
+    W.TreeView().scrollTo(W.Model().IndexFromNode(added.front()));
+    W.SetModified(true);
 }

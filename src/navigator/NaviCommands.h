@@ -1,17 +1,19 @@
 // The section tree commands: adding, renaming, deleting, expanding and collapsing sections,
-// the name commands and the navigation toolbar switch. Owns its actions' steps; reaches the
-// window through the workbench, which must outlive it.
+// sections on the clipboard, undo and redo of the tree's changes, the name commands and the
+// navigation toolbar switch. Owns its actions' steps; reaches the window through the
+// workbench, which must outlive it.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
-#include "core/DeletedSections.h"
 #include "core/SectionTree.h"
 #include "shell/Workbench.h"
 
-// Deleting has no question, so it can be undone: the last deleted subtrees are kept for the
-// rest of the run, until a load or a new notebook replaces the tree.
-class TNaviCommands : public TFeatureModule, private TTreeObserver {
+// Deleting has no question, since it can be undone, like every change of the tree: the
+// notebook's undo steps are kept for the rest of the run, until a load or a new notebook
+// replaces the tree.
+class TNaviCommands : public TFeatureModule {
 public:
     explicit TNaviCommands(TWorkbench& workbench);
     ~TNaviCommands() override;
@@ -27,13 +29,13 @@ private:
     // can hold it; text the code page cannot hold is refused with a message.
     void RenameSection(TTreeNode* node, const QString& text);
     void DeleteSection();
-    void UndoDelete();
-
-    // TTreeObserver: a new tree forgets the deletions of the old one.
-    void BeginReset() override;
-    void BeginRemove(TTreeNode* parent, int first, int last) override;
+    // Undoes the newest step of the tree, or redoes the newest undone one.
+    void UndoStep(bool redo);
+    void CopySections();
+    void CutSections();
+    void PasteSections();
 
     TWorkbench& W;
-    TDeletedList FDeleted;
-    bool FDeleting = false;
+    bool FClipHasSections = false;
+    QMetaObject::Connection FClipWatch;
 };

@@ -20,11 +20,40 @@ TSortCommands::TSortCommands(TWorkbench& workbench) : W(workbench) {
     W.AddEntry(QStringLiteral("NaviMenu"), QStringLiteral("Sort"), W.Action(QStringLiteral("NaviSort")));
     W.AddEntry(QStringLiteral("NaviMenu"), QStringLiteral("List"),
                W.Action(QStringLiteral("NaviCreateList")));
+    W.AddAction(
+        QStringLiteral("NaviQSort"), QStringLiteral("Quick sort"), {},
+        QStringLiteral("Quick sort|Sort the subsections of the section by name"),
+        [this] { NaviQSortExecute(); },
+        [this] { return W.TreeUsable() && QuickSortParent().has_value(); });
+    W.AddEntry(QStringLiteral("TVPopup"), QStringLiteral("QSort"),
+               W.Action(QStringLiteral("NaviQSort")));
+}
+
+std::optional<TTreeNode*> TSortCommands::QuickSortParent() const {
+    TTreeNode* const s = W.Tree().Selected();
+    if (!s)
+        return std::nullopt;
+    if (s->Count() > 1)
+        return s;
+    if (!s->HasChildren() && !s->Parent() && W.Tree().RootCount() > 1)
+        return nullptr;
+    return std::nullopt;
+}
+
+void TSortCommands::NaviQSortExecute() {
+    W.TreeView().CommitEdit();
+    const auto parent = QuickSortParent();
+    if (!parent)
+        return;
+    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "sort");
+    QuickSortSections(W.Notebook(), *parent);
+    W.SetModified(true);
 }
 
 void TSortCommands::NaviSortExecute() {
     // A name being typed counts before the tree changes.
     W.TreeView().CommitEdit();
+    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "sort");
     if (ShowSortDialog(W.Notebook(), W.Window()) == QDialog::Accepted)
         W.SetModified(true);
 }
@@ -35,6 +64,7 @@ void TSortCommands::NaviCreateListExecute() {
     TListPosition position = TListPosition::Under;
     if (ShowListDialog(lines, position, W.Notebook().CodePage, W.Window()) != QDialog::Accepted)
         return;
+    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "list");
     InsertList(std::move(lines), position);
 }
 
@@ -107,6 +137,7 @@ bool TSortCommands::InsertList(std::vector<std::string> names, TListPosition pos
             QCoreApplication::processEvents();
             if (progress->wasCanceled()) {
                 tree.DeleteRange(parent, row, row + done - 1);
+                notebook.TreeUndo().Forget();
                 notebook.SetModified(wasModified);
                 return false;
             }

@@ -3,12 +3,14 @@
 // the workbench, which must outlive it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/Workbench.h"
 
 enum class TListPosition;
+class TTreeNode;
 
 class TSortCommands : public TFeatureModule {
 public:
@@ -21,11 +23,16 @@ public:
 
     void NaviSortExecute();
     void NaviCreateListExecute();
+    // Sorts the children of the selected section, or the top level when the selection is a
+    // top-level section without children, as one undoable step.
+    void NaviQSortExecute();
     // Puts one new section per name at position next to the selected section (at the end of
     // the top level without one), neither selected nor opened for renaming. Cancelled in the
     // progress window, it takes back what it made; returns whether the sections stayed.
     bool InsertList(std::vector<std::string> names, TListPosition position);
 
 private:
+    // The list Quick sort orders (nullptr: the top level); none when it has nothing to sort.
+    std::optional<TTreeNode*> QuickSortParent() const;
     TWorkbench& W;
 };

@@ -135,7 +135,10 @@ void TTreeMoves::RunOrder(TOrderCommand command, bool suspendRedraw) {
                 View.setUpdatesEnabled(true);
         }
     } restore{tv, redraw};
-    MoveSection(tree, s, *place);
+    {
+        TTreeUndo::TStep step(W.Notebook().TreeUndo(), "move");
+        MoveSection(tree, s, *place);
+    }
     tv.scrollTo(W.Model().IndexFromNode(s));
     W.SetModified(true);
 }
@@ -146,6 +149,9 @@ void TTreeMoves::TVDragDrop(TTreeNode* target, TDropRegion region) {
     if (!s)
         return;
     const auto place = DropPlace(region, target);
-    if (place && MoveSection(tree, s, *place))
+    if (!place)
+        return;
+    TTreeUndo::TStep step(W.Notebook().TreeUndo(), "move");
+    if (MoveSection(tree, s, *place))
         W.SetModified(true);
 }

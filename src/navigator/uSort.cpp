@@ -31,12 +31,32 @@ static QButtonGroup* AddRadioGroup(QWidget* owner, QBoxLayout* into, const QStri
     return group;
 }
 
+// Case-sensitive, digits as characters.
+static QCollator SortCollator(const QLocale& locale) {
+    QCollator collator(CollationLocale(locale));
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    collator.setNumericMode(false);
+    return collator;
+}
+
+static void SortPlanned(TNotebook& notebook, const QCollator& collator, const TSortPlan& plan) {
+    if (plan.Levels.empty())
+        return;
+    // One collation key per name instead of two collations per comparison: the same order
+    // as TVCompare, at a fraction of the cost.
+    const TCodePage cp = notebook.CodePage;
+    SortSectionsBy(
+        notebook.Tree(), plan,
+        [&](const TTreeNode* node) {
+            return collator.sortKey(QString::fromStdU16String(DecodeToUtf16(node->Text(), cp)));
+        },
+        [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
+}
+
 TSortForm::TSortForm(TNotebook& notebook, QWidget* parent, const QLocale& locale)
-    : QDialog(parent), FNotebook(notebook), FCollator(CollationLocale(locale)) {
+    : QDialog(parent), FNotebook(notebook), FCollator(SortCollator(locale)) {
     setObjectName(QStringLiteral("SortForm"));
     setWindowTitle(QStringLiteral("Sorting"));
-    FCollator.setCaseSensitivity(Qt::CaseSensitive);
-    FCollator.setNumericMode(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -71,18 +91,7 @@ int TSortForm::TVCompare(const TTreeNode* node1, const TTreeNode* node2, int mod
 
 void TSortForm::Sort() {
     TSectionTree& tree = FNotebook.Tree();
-    const TSortPlan plan = PlanSort(tree, tree.Selected(), Param(), Reverse());
-    if (plan.Levels.empty())
-        return;
-    // One collation key per name instead of two collations per comparison: the same order
-    // as TVCompare, at a fraction of the cost.
-    const TCodePage cp = FNotebook.CodePage;
-    SortSectionsBy(
-        tree, plan,
-        [&](const TTreeNode* node) {
-            return FCollator.sortKey(QString::fromStdU16String(DecodeToUtf16(node->Text(), cp)));
-        },
-        [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
+    SortPlanned(FNotebook, FCollator, PlanSort(tree, tree.Selected(), Param(), Reverse()));
 }
 
 void TSortForm::accept() {
@@ -103,4 +112,10 @@ void TSortForm::showEvent(QShowEvent* event) {
 int ShowSortDialog(TNotebook& notebook, QWidget* parent) {
     TSortForm form(notebook, parent);
     return form.exec();
+}
+
+void QuickSortSections(TNotebook& notebook, TTreeNode* parent, const QLocale& locale) {
+    TSortPlan plan;
+    plan.Levels.push_back(parent);
+    SortPlanned(notebook, SortCollator(locale), plan);
 }

@@ -47,3 +47,7 @@ private:
 
 // Runs the dialog for notebook modally; returns QDialog::Accepted when it sorted.
 int ShowSortDialog(TNotebook& notebook, QWidget* parent);
+
+// Quick sort: the children of parent (nullptr: the top level) by name, ascending, in the
+// dialog's collation, as one layout change.
+void QuickSortSections(TNotebook& notebook, TTreeNode* parent, const QLocale& locale = QLocale());

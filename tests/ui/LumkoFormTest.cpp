@@ -46,14 +46,14 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {Form->FavoriteMenu, {"Add...", "Change..."}},
         {Form->ServiceMenu, {"New window...", "Options..."}},
         {Form->NaviMenu,
-         {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
+         {">Add section", "Rename", "Delete", "Undo", "Redo", "-", "Expand/Collapse node",
           "Expand/Collapse tree", "-", "Find section...", "-", ">Order", "Sort...", "-",
           "List..."}},
         {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
         {Form->TVPopup,
-         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "Undo delete", "-", "Rename",
+         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "Undo", "Redo", "-", "Rename",
           ">Name section", "-", ">Order", "-", "Find section...", "Quick sort", "-", "Exit"}},
         {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
@@ -104,6 +104,12 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {"ServiceOptions", "F9", "Options", "Program options"},
         {"NaviSort", "Shift+F4", "Sort", ""},
         {"NaviCreateList", "F6", "List", ""},
+        {"NaviUndoDelete", "Ctrl+Z", "Undo", "Undo the last change of the section tree"},
+        {"NaviRedo", "Ctrl+Shift+Z", "Redo", "Do again the change of the section tree undone last"},
+        {"TvppCut", "Ctrl+X", "Cut", "Move the section with its subsections to the clipboard"},
+        {"TvppCopy", "Ctrl+C", "Copy", "Copy the section with its subsections to the clipboard"},
+        {"TvppPaste", "Ctrl+V", "Paste", "Insert the sections on the clipboard after the section"},
+        {"NaviQSort", "", "Quick sort", "Sort the subsections of the section by name"},
     };
     for (const auto& h : hints) {
         TAction* a = Form->Action(h.Action);
@@ -112,8 +118,7 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         EXPECT_EQ(a->statusTip(), h.StatusTip) << h.Action;
     }
     // Entries without a command can never run.
-    for (const char* name :
-         {"FileExport", "FileImport", "TvppCut", "TvppCopy", "TvppPaste", "NaviQSort"})
+    for (const char* name : {"FileExport", "FileImport"})
         EXPECT_FALSE(Form->Action(name)->isEnabled()) << name;
     Key(Form->TV, Qt::Key_E, Qt::ControlModifier);
     Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
@@ -722,14 +727,12 @@ TEST_F(TLumkoFormTest, UndoDeleteBringsTheSubtreeBackWithItsTexts) {
     Tree().Select(b1->Parent());
     EXPECT_EQ(Names(), "A;B;.B1;C;");
 
-    // The entries are in both menus, after Delete.
-    EXPECT_TRUE(Entries(Form->NaviMenu).join(u'|').contains("Delete|Undo delete"));
-    EXPECT_TRUE(Entries(Form->TVPopup).join(u'|').contains("Delete|Undo delete"));
-    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
-
     Form->TV->setFocus();
     Key(Form->TV, Qt::Key_Delete);
     EXPECT_EQ(Names(), "A;C;");
+    // The entries are in both menus, after Delete, named for the step.
+    EXPECT_TRUE(Entries(Form->NaviMenu).join(u'|').contains("Delete|Undo delete|Redo"));
+    EXPECT_TRUE(Entries(Form->TVPopup).join(u'|').contains("Delete|Undo delete|Redo"));
     Notebook().SetModified(false);
     // Ctrl+Z in the editor is the editor's own.
     Form->RE->setFocus();
@@ -742,7 +745,8 @@ TEST_F(TLumkoFormTest, UndoDeleteBringsTheSubtreeBackWithItsTexts) {
     EXPECT_EQ(Tree().Selected()->Text(), "B");
     Tree().Select(Tree().Selected()->GetFirstChild());
     EXPECT_EQ(EditorText(), "kept text");
-    EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
+    EXPECT_EQ(Form->Action("NaviUndoDelete")->text(), "Undo rename");
+    EXPECT_EQ(Form->Action("NaviRedo")->text(), "Redo delete");
 
     // A new notebook forgets what was deleted in the old one.
     Key(Form->TV, Qt::Key_Delete);
@@ -751,4 +755,5 @@ TEST_F(TLumkoFormTest, UndoDeleteBringsTheSubtreeBackWithItsTexts) {
     Form->Action("FileNew")->Execute();
     Idle();
     EXPECT_FALSE(Form->Action("NaviUndoDelete")->isEnabled());
+    EXPECT_FALSE(Form->Action("NaviRedo")->isEnabled());
 }
