@@ -63,6 +63,8 @@
 #include "shell/ToolBars.h"
 #include "shell/TrayIcon.h"
 #include "shell/ViewCommands.h"
+#include "shell/WindowCommands.h"
+#include "editor/PatternCommands.h"
 #include "shell/Workbench.h"
 
 static constexpr int NavigatorWidth = 225;
@@ -391,6 +393,10 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TFavorites>(*FWorkbench));
     FModules.push_back(std::make_unique<TInfoCommand>(*FWorkbench));
     FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
+    // The editor's patterns with their options page; the windows' commands, whose Esc in
+    // full screen comes before the options' Esc.
+    FModules.push_back(std::make_unique<TPatternCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TWindowCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
@@ -798,8 +804,9 @@ void TLumkoForm::FormDestroy() {
             const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
             RegFile->WriteWindowState(state);
             // A maximized (or minimized) window keeps its last normal bounds in the store;
-            // inner geometry, as FormShow restores it.
-            const QRect bounds = state != 0 ? normalGeometry() : geometry();
+            // inner geometry, as FormShow restores it. Full screen is not kept either.
+            const QRect bounds =
+                state != 0 || isFullScreen() ? normalGeometry() : geometry();
             if (bounds.isValid()) {
                 RegFile->WriteWindowTop(bounds.top());
                 RegFile->WriteWindowLeft(bounds.left());
