@@ -392,11 +392,11 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TRecentFiles>(*FWorkbench));
     FModules.push_back(std::make_unique<TFavorites>(*FWorkbench));
     FModules.push_back(std::make_unique<TInfoCommand>(*FWorkbench));
-    FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
-    // The editor's patterns with their options page; the windows' commands, whose Esc in
-    // full screen comes before the options' Esc.
+    // The editor's patterns with their options page; the windows' commands (New window comes
+    // before Options... in the Service menu; the options leave Esc in full screen to them).
     FModules.push_back(std::make_unique<TPatternCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TWindowCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
