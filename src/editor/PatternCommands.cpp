@@ -91,7 +91,10 @@ void TPatternCommands::EditorPatternExecute() {
     QStringList names, texts;
     for (const TTextPattern& p : patterns) {
         names << FromUtf8(p.Name);
-        texts << FromUtf8(ExpandPattern(p.Text, values));
+        // A settings file edited by hand may end its lines otherwise; the editor takes '\n'.
+        QString text = FromUtf8(ExpandPattern(p.Text, values));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        texts << text;
     }
     TPatternForm form(W.Window(), names, texts);
     if (form.exec() != QDialog::Accepted)

@@ -22,16 +22,13 @@ qint64 TWindowCommands::LastStarted() {
 TWindowCommands::TWindowCommands(TWorkbench& workbench) : W(workbench) {
     TAction* fullScreen =
         W.AddAction(QStringLiteral("ViewFullScreen"), QStringLiteral("Full screen"),
-                    QKeySequence(Qt::Key_F11), QStringLiteral("Full screen|Switch full screen on or off"),
-                    [this] { ViewFullScreenExecute(); });
+                    QKeySequence(Qt::Key_F11), {}, [this] { ViewFullScreenExecute(); });
     fullScreen->setCheckable(true);
     fullScreen->CheckedWhen = [this] { return W.Window()->isFullScreen(); };
     fullScreen->Update();
     TAction* newWindow = W.AddAction(
         QStringLiteral("ServiceNewWindow"), QStringLiteral("New window..."),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
-        QStringLiteral("New window|Start another Lumko with a new notebook"),
-        [this] { ServiceNewWindowExecute(); });
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), {}, [this] { ServiceNewWindowExecute(); });
     W.AddEntry(QStringLiteral("ServiceMenu"), QStringLiteral("Main"), newWindow);
     W.Window()->installEventFilter(this);
 }
@@ -45,18 +42,13 @@ void TWindowCommands::ServiceNewWindowExecute() {
         Program.isEmpty() ? QCoreApplication::applicationFilePath() : Program;
     // A window of its own: it opens no file and leaves the running Lumko its open requests.
     qint64 pid = 0;
-    QString error;
-    {
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments({QStringLiteral("--new-instance")});
-        process.setStandardInputFile(QProcess::nullDevice());
-        if (!process.startDetached(&pid))
-            error = process.errorString();
-    }
-    if (!error.isEmpty())
-        throw ELumkoError("Can not start a new window (" + program.toStdString() + "): " +
-                          error.toStdString());
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("--new-instance")});
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached(&pid))
+        throw ELumkoError("Can not start a new window (\"" + program.toStdString() +
+                          "\"): " + process.errorString().toStdString());
     Started = pid;
 }
 

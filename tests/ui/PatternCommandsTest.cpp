@@ -138,6 +138,26 @@ TEST_F(TPatternCommandsTest, ThePatternChosenReplacesTheSelectionFilledInAsOneEd
     RunEntry("EditorInsertMenu", "Pattern...");
     EXPECT_EQ(EditorText(), QStringLiteral("abc"));
     EXPECT_FALSE(Notebook().Modified());
+
+    // Without a title the notebook is named after its file; a hand-edited line end is a break.
+    WritePatterns(*RegFile, {{"N", "%notebook%\r\nend"}});
+    Notebook().InfoList.SetValue("Name", "");
+    Notebook().FileName = StdPath("My notes.nib");
+    Show(QString(), 0, 0);
+    WhenShown<TPatternForm>([](TPatternForm& f) { f.InsButton->click(); });
+    RunEntry("EditorInsertMenu", "Pattern...");
+    EXPECT_EQ(EditorText(), QStringLiteral("My notes\nend"));
+}
+
+TEST_F(TPatternCommandsTest, WithoutASectionPatternAndInvertCaseCannotBeChosen) {
+    for (const char* name : {"EditorPattern", "EditorInvertCase"})
+        EXPECT_TRUE(Form->Action(name)->isEnabled()) << name;
+    Key(Form->TV, Qt::Key_F8);
+    ASSERT_EQ(Tree().Count(), 0);
+    for (const char* name : {"EditorPattern", "EditorInvertCase"}) {
+        EXPECT_FALSE(Form->Action(name)->isEnabled()) << name;
+        EXPECT_FALSE(Form->Action(name)->Execute()) << name;
+    }
 }
 
 TEST_F(TPatternCommandsTest, AFirstStartHasTheExamples) {
@@ -162,7 +182,7 @@ TEST_F(TPatternCommandsTest, WithoutPatternsItOffersTheTemplatesPage) {
 
     // Yes: the options open on the page; a pattern added there is offered at once.
     Questions.Buttons = {IDYES};
-    WhenShown<TOptionsDlg>([this](TOptionsDlg& d) {
+    WhenShown<TOptionsDlg>([](TOptionsDlg& d) {
         auto* page = dynamic_cast<TTemplatesPage*>(d.PageStack->currentWidget());
         ASSERT_TRUE(page);
         EXPECT_EQ(d.OpTV->currentItem()->text(0), QStringLiteral("Templates"));
