@@ -119,9 +119,8 @@ void TEditorCommands::CreateActions() {
         a.AddAction(QString::fromLatin1(name), QString::fromLatin1(caption), key,
                     QString::fromLatin1(hint))
             ->setVisible(false);
-    // Present, with no effect yet.
-    a.AddAction(QStringLiteral("EditorPattern"), QStringLiteral("Pattern..."), {}, {}, [] {});
-    a.AddAction(QStringLiteral("EditorInvertCase"), QStringLiteral("Invert Case"), {}, {}, [] {});
+    // Brought to life by the pattern commands.
+    a.AddAction(QStringLiteral("EditorPattern"), QStringLiteral("Pattern..."), {}, {});
 
     a.AddAction(QStringLiteral("EditorShr"), QStringLiteral("Shift right"),
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period), {},
@@ -130,9 +129,12 @@ void TEditorCommands::CreateActions() {
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Comma), {},
                 [this] { Shift(false); });
     a.AddAction(QStringLiteral("EditorUpperCase"), QStringLiteral("Upper case"), {}, {},
-                [this] { ChangeCase(true); });
+                [this] { ChangeCase(TCaseChange::Upper); });
     a.AddAction(QStringLiteral("EditorLowerCase"), QStringLiteral("Lower case"), {}, {},
-                [this] { ChangeCase(false); });
+                [this] { ChangeCase(TCaseChange::Lower); });
+    a.AddAction(
+        QStringLiteral("EditorInvertCase"), QStringLiteral("Invert Case"), {}, {},
+        [this] { ChangeCase(TCaseChange::Invert); }, [this] { return Editable(); });
 
     TAction* dos = a.AddAction(QStringLiteral("EditorToDos"), QStringLiteral("Dos"), {}, {},
                                [this] { ConvertCoding(TDosWin::Dos); });
@@ -185,6 +187,7 @@ void TEditorCommands::CreateEntries() {
                                  QStringLiteral("EditorCaseMenu"));
     toggle->addAction(act("EditorUpperCase"));
     toggle->addAction(act("EditorLowerCase"));
+    toggle->addAction(act("EditorInvertCase"));
     QMenu* coding =
         W.AddSubmenu(menu, main, QStringLiteral("Coding"), QStringLiteral("EditorCodingMenu"));
     coding->addAction(act("EditorToDos"));
@@ -258,7 +261,7 @@ void TEditorCommands::Shift(bool right) {
     re.setTextCursor(cursor);
 }
 
-void TEditorCommands::ChangeCase(bool upper) {
+void TEditorCommands::ChangeCase(TCaseChange change) {
     if (!Editable())
         return;
     TLumkoEditor& re = W.EditorWidget();
@@ -274,7 +277,17 @@ void TEditorCommands::ChangeCase(bool upper) {
     const QLocale locale;
     const TCaseTable table(W.Notebook().CodePage, [&](char32_t c) {
         const QString one = QString::fromUcs4(&c, 1);
-        return (upper ? locale.toUpper(one) : locale.toLower(one)).toStdU32String();
+        switch (change) {
+        case TCaseChange::Upper:
+            return locale.toUpper(one).toStdU32String();
+        case TCaseChange::Lower:
+            return locale.toLower(one).toStdU32String();
+        case TCaseChange::Invert:
+            break;
+        }
+        // A letter that upper case changes is a small one; any other goes to its small form.
+        const QString upper = locale.toUpper(one);
+        return (upper != one ? upper : locale.toLower(one)).toStdU32String();
     });
     const QString selected = cursor.selectedText();
     const QString changed = QString::fromStdU16String(table.Apply(View(selected)));

@@ -1,5 +1,5 @@
 // The editor commands: undo and redo, the clipboard commands, select all, shifting lines,
-// letter case, the Dos/Win conversion of the whole text, Auto clipboard, word wrap and the
+// letter case (upper, lower, inverted), the Dos/Win conversion of the whole text, Auto clipboard, word wrap and the
 // font size; the Editor menu, the font entries of the View menu and the editor's context
 // menu. The entries of the find and insertion commands are placed here, out of sight until
 // the features that run them take them over. Reaches the window through the workbench, which
@@ -30,7 +30,8 @@ private:
     // Whether a command may change the text now.
     bool Editable() const;
     void Shift(bool right);
-    void ChangeCase(bool upper);
+    enum class TCaseChange { Upper, Lower, Invert };
+    void ChangeCase(TCaseChange change);
     void ConvertCoding(TDosWin command);
     void ClipboardChanged();
     void WordWrap(bool on);

@@ -243,6 +243,15 @@ void TLmkRegFile::EraseSection(const std::string& Section) {
     Store->Modify([&](TRegData& d) { EraseRegSection(d, Section); });
 }
 
+void TLmkRegFile::WriteSectionTexts(
+    const std::string& Section, const std::vector<std::pair<std::string, std::string>>& Values) {
+    std::vector<TRegEntry> entries;
+    entries.reserve(Values.size());
+    for (const auto& [name, text] : Values)
+        entries.push_back({name, RegText(text)});
+    Store->Modify([&](TRegData& d) { PutRegValues(d, Section, std::move(entries)); });
+}
+
 void TLmkRegFile::ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings) {
     Strings = ListOf(FindRegSection(Store->Data(), Section));
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/LayoutRecords.h"
@@ -51,6 +52,10 @@ public:
     bool SectionExists(const std::string& Section);
     // Removes the section with its values and subsections.
     void EraseSection(const std::string& Section);
+    // The section's text values become Values (name, text), in that order, in one write; its
+    // subsections go. No values remove the section.
+    void WriteSectionTexts(const std::string& Section,
+                           const std::vector<std::pair<std::string, std::string>>& Values);
     // The texts of the section's values in store order; empty texts are left out.
     void ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings);
     // Every write is already on disk; kept for the callers that commit explicitly.

@@ -38,7 +38,9 @@ void TOptionsCommand::ServiceOptionsExecute() {
     TLmkOptions options = FOptions;
     if (TLmkRegFile* reg = W.Settings())
         options = ReadOptions(*reg);
-    if (ShowOptions(W.Window(), options, W.OptionsPages()))
+    // A feature that sends the user to its page names it in the command's data.
+    const QString page = W.Action(QStringLiteral("ServiceOptions"))->data().toString();
+    if (ShowOptions(W.Window(), options, W.OptionsPages(), page))
         Apply(options);
 }
 
@@ -114,8 +116,9 @@ bool TOptionsCommand::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
         // A key no control took reaches the window.
         auto* key = static_cast<QKeyEvent*>(event);
+        // Esc in full screen leaves full screen first.
         if (FOptions.MinimizeOnEsc && key->key() == Qt::Key_Escape &&
-            key->modifiers() == Qt::NoModifier) {
+            key->modifiers() == Qt::NoModifier && !window->isFullScreen()) {
             window->showMinimized();
             return true;
         }

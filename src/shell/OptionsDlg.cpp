@@ -12,7 +12,8 @@
 #include "shell/OptionFrame1.h"
 
 TOptionsDlg::TOptionsDlg(const TLmkOptions& options, QWidget* parent,
-                         const std::vector<TOptionsPageEntry>& features)
+                         const std::vector<TOptionsPageEntry>& features,
+                         const QString& startPage)
     : QDialog(parent) {
     setObjectName(QStringLiteral("OptionsDlg"));
     setWindowTitle(QStringLiteral("Options"));
@@ -51,6 +52,9 @@ TOptionsDlg::TOptionsDlg(const TLmkOptions& options, QWidget* parent,
         if (item)
             PageStack->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
     });
+    for (int i = 0; i < OpTV->topLevelItemCount(); ++i)
+        if (!startPage.isEmpty() && OpTV->topLevelItem(i)->text(0) == startPage)
+            OpTV->setCurrentItem(OpTV->topLevelItem(i));
     pages->addWidget(PageStack, 1);
     layout->addLayout(pages, 1);
 
@@ -99,8 +103,8 @@ void TOptionsDlg::OkButtonClick() {
 }
 
 bool ShowOptions(QWidget* parent, TLmkOptions& options,
-                 const std::vector<TOptionsPageEntry>& pages) {
-    TOptionsDlg dlg(options, parent, pages);
+                 const std::vector<TOptionsPageEntry>& pages, const QString& startPage) {
+    TOptionsDlg dlg(options, parent, pages, startPage);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     options = dlg.Options();

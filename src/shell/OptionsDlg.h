@@ -18,9 +18,11 @@ class TFrame1;
 class TOptionsDlg : public QDialog {
     Q_OBJECT
 public:
-    // Shows options on the "Base" page, and the features' pages listed after it.
+    // Shows options on the "Base" page, and the features' pages listed after it; startPage
+    // names the page shown first ("Base" when there is no such page).
     TOptionsDlg(const TLmkOptions& options, QWidget* parent = nullptr,
-                const std::vector<TOptionsPageEntry>& features = {});
+                const std::vector<TOptionsPageEntry>& features = {},
+                const QString& startPage = {});
 
     // The values shown now.
     TLmkOptions Options() const;
@@ -41,4 +43,5 @@ public:
 // Runs the dialog over options; on OK returns true with the stored values in options, after
 // every page's Applied.
 bool ShowOptions(QWidget* parent, TLmkOptions& options,
-                 const std::vector<TOptionsPageEntry>& pages = {});
+                 const std::vector<TOptionsPageEntry>& pages = {},
+                 const QString& startPage = {});

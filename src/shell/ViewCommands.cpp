@@ -22,14 +22,6 @@ TViewCommands::TViewCommands(TWorkbench& workbench) : W(workbench) {
     auto* hide = qobject_cast<QToolButton*>(W.Pane(QStringLiteral("NaviHideBtn")));
     QObject::connect(hide, &QToolButton::clicked, hide,
                      [this] { Dispatch([this] { NaviHideBtnClick(); }); });
-
-    // Commands without a command: disabled for good, shortcuts included.
-    W.AddAction(QStringLiteral("ViewFullScreen"), QStringLiteral("Full screen"),
-                QKeySequence(Qt::Key_F11), {});
-    TAction* newWindow = W.AddAction(QStringLiteral("ServiceNewWindow"),
-                                     QStringLiteral("New window..."),
-                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), {});
-    W.AddEntry(QStringLiteral("ServiceMenu"), QStringLiteral("Main"), newWindow);
 }
 
 void TViewCommands::ViewStatusExecute() {

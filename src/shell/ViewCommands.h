@@ -1,7 +1,5 @@
 // The View commands of the frame's own panes (Statusbar, Navigator with the Navigator's hide
-// button) and the commands that have a place in the menus and toolbars but nothing to do yet
-// (Full screen, New window): they stay disabled. Reaches the window through the workbench,
-// which must outlive it.
+// button). Reaches the window through the workbench, which must outlive it.
 #pragma once
 
 #include "shell/Workbench.h"

@@ -63,6 +63,8 @@
 #include "shell/ToolBars.h"
 #include "shell/TrayIcon.h"
 #include "shell/ViewCommands.h"
+#include "shell/WindowCommands.h"
+#include "editor/PatternCommands.h"
 #include "shell/Workbench.h"
 
 static constexpr int NavigatorWidth = 225;
@@ -390,6 +392,10 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TRecentFiles>(*FWorkbench));
     FModules.push_back(std::make_unique<TFavorites>(*FWorkbench));
     FModules.push_back(std::make_unique<TInfoCommand>(*FWorkbench));
+    // The editor's patterns with their options page; the windows' commands (New window comes
+    // before Options... in the Service menu; the options leave Esc in full screen to them).
+    FModules.push_back(std::make_unique<TPatternCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TWindowCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
 }
 
@@ -798,8 +804,9 @@ void TLumkoForm::FormDestroy() {
             const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
             RegFile->WriteWindowState(state);
             // A maximized (or minimized) window keeps its last normal bounds in the store;
-            // inner geometry, as FormShow restores it.
-            const QRect bounds = state != 0 ? normalGeometry() : geometry();
+            // inner geometry, as FormShow restores it. Full screen is not kept either.
+            const QRect bounds =
+                state != 0 || isFullScreen() ? normalGeometry() : geometry();
             if (bounds.isValid()) {
                 RegFile->WriteWindowTop(bounds.top());
                 RegFile->WriteWindowLeft(bounds.left());

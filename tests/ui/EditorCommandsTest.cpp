@@ -67,7 +67,7 @@ TEST_F(TEditorCommandsTest, MenusHoldTheCommandsInTheirOrder) {
           "Goto...\tCtrl+G", "-", "Shift right\tCtrl+Shift+.", "Shift left\tCtrl+Shift+,",
           "-", ">Toggle case", ">Coding", ">Insert", "-", "Auto clipboard\tCtrl+Shift+V",
           "Word wrap\tCtrl+W"}},
-        {"EditorCaseMenu", {"Upper case", "Lower case"}},
+        {"EditorCaseMenu", {"Upper case", "Lower case", "Invert Case"}},
         {"EditorCodingMenu", {"Dos", "Win"}},
         {"EditorInsertMenu",
          {"Date && Time...\tCtrl+Shift+T", "Char...\tCtrl+Shift+C", "Pattern..."}},
@@ -124,7 +124,6 @@ TEST_F(TEditorCommandsTest, MenusHoldTheCommandsInTheirOrder) {
               Form->EditorMenu->actions().indexOf(Form->Action("EditorFind")));
     EXPECT_LT(Form->EditorMenu->actions().indexOf(Form->Action("EditorGoto")),
               Form->EditorMenu->actions().indexOf(Form->Action("EditorShr")));
-    // Pattern and Invert Case do nothing, but can be chosen.
     EXPECT_TRUE(Enabled("EditorPattern"));
     EXPECT_TRUE(Enabled("EditorInvertCase"));
 }
@@ -273,6 +272,31 @@ TEST_F(TEditorCommandsTest, CaseOfTheSelectionOrTheWordAtTheCaret) {
     Run("EditorUpperCase");
     // "ß" has no capital that Windows-1251 holds: it stays.
     EXPECT_EQ(EditorText(), QString::fromUtf16(u"ПРИВЕТ ЁЖИК ß"));
+
+    // Invert Case swaps each letter by the same rules; what has no counterpart stays.
+    Show(QString::fromUtf16(u"Hello wORLD, Ёлка-Ж 42 ß"));
+    Select(13, 24);
+    Run("EditorInvertCase");
+    EXPECT_EQ(EditorText(), QString::fromUtf16(u"Hello wORLD, ёЛКА-ж 42 ß"));
+    EXPECT_EQ(Selection(), std::make_pair(24, 24));
+    Select(8, 8);
+    Run("EditorInvertCase"); // the word at the caret
+    EXPECT_EQ(EditorText(), QString::fromUtf16(u"Hello World, ёЛКА-ж 42 ß"));
+    // One edit each: undo gives back the text before it.
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(EditorText(), QString::fromUtf16(u"Hello wORLD, ёЛКА-ж 42 ß"));
+    Key(Form->RE, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(EditorText(), QString::fromUtf16(u"Hello wORLD, Ёлка-Ж 42 ß"));
+    // Its menu entry runs it.
+    Select(0, 5);
+    QAction* entry = nullptr;
+    for (QAction* a : Form->Menu("EditorCaseMenu")->actions())
+        if (a->text() == QStringLiteral("Invert Case"))
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Idle();
+    EXPECT_TRUE(EditorText().startsWith(QStringLiteral("hELLO wORLD")));
 }
 
 TEST_F(TEditorCommandsTest, DosAndWinConvertTheWholeTextAndMarkTheirEntry) {
