@@ -64,6 +64,7 @@
 #include "shell/TrayIcon.h"
 #include "shell/ViewCommands.h"
 #include "shell/Workbench.h"
+#include "recovery/RescueCopies.h"
 
 static constexpr int NavigatorWidth = 225;
 static constexpr int PaneMinWidth = 200;
@@ -391,6 +392,8 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TFavorites>(*FWorkbench));
     FModules.push_back(std::make_unique<TInfoCommand>(*FWorkbench));
     FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
+    // Rescue copies: after every feature that may change the notebook.
+    FModules.push_back(std::make_unique<TRescueCopies>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
@@ -608,6 +611,8 @@ void TLumkoForm::FocusTree() {
 
 void TLumkoForm::ModifiedChanged() {
     StatusBar->SetModifiedMark(Notebook.Modified());
+    if (FWorkbench)
+        FWorkbench->ModifiedChanged(Notebook.Modified());
 }
 
 void TLumkoForm::UpdatePosition() {
