@@ -33,7 +33,8 @@ int64_t NowMs() {
 
 } // namespace
 
-TRescueCopies::TRescueCopies(TWorkbench& workbench) : W(workbench) {
+TRescueCopies::TRescueCopies(TWorkbench& workbench) : QObject(workbench.Window()), W(workbench) {
+    setObjectName(QStringLiteral("RescueCopies"));
     FFolder = RescueFolder();
     FFolderOk = PrepareRescueFolder(FFolder, &FFolderError);
     FIdle.setSingleShot(true);

@@ -25,6 +25,7 @@
 #include "shell/Workbench.h"
 
 class TRescueCopies : public QObject, public TFeatureModule, private TTreeObserver {
+    Q_OBJECT
 public:
     explicit TRescueCopies(TWorkbench& workbench);
     ~TRescueCopies() override;
