@@ -61,7 +61,8 @@ TRescueCopies::TRescueCopies(TWorkbench& workbench) : QObject(workbench.Window()
         // Opening a file that was not modified before changes no flag: the file is the base.
         if (!W.Notebook().Modified() && !FOffering)
             Clean();
-        if (IsUnnamed(name) || FOffering)
+        // Only an opened file: a save sets the name while the changes are still unsaved.
+        if (IsUnnamed(name) || FOffering || W.Notebook().Modified())
             return;
         QTimer::singleShot(0, this, [this, name] {
             if (W.Notebook().FileName == name && !W.Notebook().Modified())
@@ -382,7 +383,8 @@ void TRescueCopies::Offer(const std::string& onlyPath) {
     } done{FOffering};
     std::vector<TFoundRescue> found = ScanRescueCopies(FFolder);
     for (TFoundRescue& f : found) {
-        if (!onlyPath.empty() && (f.Damaged || !SameFileName(f.Copy.OriginalPath, onlyPath)))
+        if (FLater.count(f.Path) ||
+            (!onlyPath.empty() && (f.Damaged || !SameFileName(f.Copy.OriginalPath, onlyPath))))
             continue;
         OfferOne(f);
     }
@@ -431,6 +433,8 @@ void TRescueCopies::OfferOne(TFoundRescue& found) {
         W.Window(), QString::fromLatin1(AppTitle), QString::fromStdString(text),
         MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1 | MB_RESCUEBUTTONS);
     if (answer == IDCANCEL) {
+        // Asked again at the next start, not by this window.
+        FLater.insert(found.Path);
         found.Lock.Release();
         return;
     }

@@ -80,6 +80,7 @@ private:
     TRescueLock FLock;
     // Copies restored into this window: removed once its own copy is on disk.
     std::vector<TFoundRescue> FAdopted;
+    std::unordered_set<std::string> FLater;
     QTimer FIdle;
     QTimer FLongest;
     bool FWriting = false;

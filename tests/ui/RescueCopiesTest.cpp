@@ -217,3 +217,29 @@ TEST_F(TRescueCopiesTest, AnUntitledNotebookIsWrittenWholeAndSavingRemovesTheCop
     Rescue().Flush();
     EXPECT_FALSE(FileExists(path));
 }
+
+TEST_F(TRescueCopiesTest, OpeningANotebookWithACopyOffersItOnce) {
+    OpenAndType(QStringLiteral("x"));
+    LeaveCrashedCopy();
+    // New, with the changes given up: this window's own copy goes, the crashed one stays.
+    Questions.Buttons = {IDNO};
+    Key(Qt::Key_N, Qt::ControlModifier);
+    Rescue().Flush();
+    ASSERT_EQ(ScanRescueCopies(Folder()).size(), 1u);
+    Questions.Asked.clear();
+    Questions.Buttons = {IDCANCEL};
+    Form->OpenFile(Path("n.nib"));
+    Idle();
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_TRUE(Questions.LastText().startsWith(QStringLiteral("Lumko was closed without saving")));
+    EXPECT_FALSE(Notebook().Modified());
+    // Later: not asked again by this window.
+    Form->OpenFile(Path("n.nib"));
+    Idle();
+    EXPECT_EQ(Questions.Asked.size(), 1u);
+    Questions.Buttons = {IDYES};
+    NewWindow();
+    EXPECT_EQ(Questions.Asked.size(), 2u);
+    Form->SelectSection(Tree().Root(1));
+    EXPECT_EQ(EditorText(), QStringLiteral("betax"));
+}
