@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "BenchUtil.h"
 #include "WindowBench.h"
@@ -62,16 +63,9 @@ double LongestStall(TRescueCopies& rescue) {
     tick.start();
     last = clock.nsecsElapsed();
     rescue.WriteNow();
-    const std::string path = rescue.CopyPath();
     const auto start = TClock::now();
-    // The write is done when the worker is idle; a second flush waits for it in one step.
-    while (Seconds(start) < 10) {
+    while (rescue.Writing() && Seconds(start) < 20)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (FileExists(path) && Seconds(start) > 0.05) {
-            rescue.Flush();
-            break;
-        }
-    }
     QCoreApplication::processEvents();
     const qint64 now = clock.nsecsElapsed();
     longest = std::max(longest, now - last);
@@ -112,15 +106,16 @@ void RescueLarge(benchmark::State& state) {
         size_t total = 0;
         for (TTreeNode* n = form.Notebook.Tree().GetFirstNode(); n; n = n->GetNext())
             total += n->Data()->Content.size();
-        std::string buffer(total, '\0');
+        // Into fresh memory, as the snapshot copies.
         start = TClock::now();
+        std::unique_ptr<char[]> buffer(new char[total]);
         size_t at = 0;
         for (TTreeNode* n = form.Notebook.Tree().GetFirstNode(); n; n = n->GetNext()) {
             const std::string& c = n->Data()->Content;
-            std::memcpy(buffer.data() + at, c.data(), c.size());
+            std::memcpy(buffer.get() + at, c.data(), c.size());
             at += c.size();
         }
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(buffer.get());
         copyTexts = std::max(copyTexts, Ms(start));
         stall = std::max(stall, LongestStall(*rescue));
         form.Notebook.FileName = name;

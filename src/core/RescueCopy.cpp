@@ -41,8 +41,15 @@ public:
         for (int i = 0; i < 8; ++i)
             Out += static_cast<char>((v >> (8 * i)) & 0xFF);
     }
+    void Var(uint64_t v) {
+        while (v >= 0x80) {
+            Out += static_cast<char>((v & 0x7F) | 0x80);
+            v >>= 7;
+        }
+        Out += static_cast<char>(v);
+    }
     void Str(std::string_view s) {
-        U64(s.size());
+        Var(s.size());
         Out.append(s);
     }
     std::string Out;
@@ -66,8 +73,18 @@ public:
             v = (v << 8) | static_cast<unsigned char>(b[static_cast<size_t>(i)]);
         return v;
     }
+    uint64_t Var() {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const uint8_t b = U8();
+            v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        Damaged();
+    }
     std::string_view Str() {
-        const uint64_t n = U64();
+        const uint64_t n = Var();
         if (n > In.size() - Pos)
             Damaged();
         return Take(static_cast<size_t>(n));
@@ -196,14 +213,19 @@ std::string EncodeRescueCopy(const TRescueCopy& copy) {
     w.U32(static_cast<uint32_t>(copy.SelEnd));
     w.U32(static_cast<uint32_t>(copy.TopLine));
     w.U32(static_cast<uint32_t>(copy.Items.size()));
+    // The outline of a big notebook is most of a copy: levels, kinds and references are
+    // packed, a reference as the step from the one before (mostly 1).
+    int64_t next = 0;
     for (const TRescueItem& item : copy.Items) {
-        w.U32(static_cast<uint32_t>(item.Level));
+        w.Var(static_cast<uint64_t>(item.Level) * 2 + (item.Referred ? 1 : 0));
         w.Str(item.Name);
-        w.U8(item.Referred ? 1 : 0);
-        if (item.Referred)
-            w.U32(item.BaseIndex);
-        else
+        if (item.Referred) {
+            const int64_t step = static_cast<int64_t>(item.BaseIndex) - next;
+            w.Var(step >= 0 ? static_cast<uint64_t>(step) * 2 : static_cast<uint64_t>(-step) * 2 - 1);
+            next = static_cast<int64_t>(item.BaseIndex) + 1;
+        } else {
             w.Str(item.Text);
+        }
     }
     w.U32(static_cast<uint32_t>(copy.Unicode.size()));
     for (const TRescueUnicode& u : copy.Unicode) {
@@ -214,15 +236,18 @@ std::string EncodeRescueCopy(const TRescueCopy& copy) {
     return std::move(w.Out);
 }
 
-TRescueCopy DecodeRescueCopy(std::string_view image) {
-    if (image.size() < Magic.size() + 8 || image.substr(0, Magic.size()) != Magic)
+TRescueCopy DecodeRescueCopy(std::string_view file) {
+    if (file.size() < Magic.size() + 8 || file.substr(0, Magic.size()) != Magic)
         Damaged();
+    TRescueCopy copy;
+    copy.Store.reset(new char[file.size()]);
+    std::memcpy(copy.Store.get(), file.data(), file.size());
+    const std::string_view image(copy.Store.get(), file.size());
     const std::string_view body = image.substr(0, image.size() - 8);
     TReader tail(image.substr(image.size() - 8));
     if (tail.U64() != RescueHash(body))
         Damaged();
     TReader r(body.substr(Magic.size()));
-    TRescueCopy copy;
     copy.TimeMs = static_cast<int64_t>(r.U64());
     copy.OriginalPath = r.Str();
     copy.Base.Exists = r.U8() != 0;
@@ -238,19 +263,28 @@ TRescueCopy DecodeRescueCopy(std::string_view image) {
     copy.TopLine = static_cast<int32_t>(r.U32());
     const uint32_t count = r.U32();
     int previous = -1;
+    int64_t next = 0;
     for (uint32_t i = 0; i < count; ++i) {
         TRescueItem item;
-        item.Level = static_cast<int>(r.U32());
+        const uint64_t kind = r.Var();
         // The same rule as the file's outline: one level deeper at most.
-        if (item.Level > previous + 1)
+        if (kind / 2 > static_cast<uint64_t>(previous + 1))
             Damaged();
+        item.Level = static_cast<int>(kind / 2);
         previous = item.Level;
+        item.Referred = kind & 1;
         item.Name = r.Str();
-        item.Referred = r.U8() != 0;
-        if (item.Referred)
-            item.BaseIndex = r.U32();
-        else
+        if (item.Referred) {
+            const uint64_t step = r.Var();
+            const int64_t index =
+                next + ((step & 1) ? -static_cast<int64_t>((step + 1) / 2) : static_cast<int64_t>(step / 2));
+            if (index < 0 || index > UINT32_MAX)
+                Damaged();
+            item.BaseIndex = static_cast<uint32_t>(index);
+            next = index + 1;
+        } else {
             item.Text = r.Str();
+        }
         item.Changed = !item.Referred;
         copy.Items.push_back(std::move(item));
     }

@@ -54,7 +54,7 @@ struct TRescueItem {
     std::string Name;
     bool Referred = false;
     uint32_t BaseIndex = 0; // when Referred
-    std::string Text;       // when not
+    std::string_view Text;  // when not: into the copy's Store (or bytes that outlive it)
     bool Changed = false;   // read from a copy: the text differs from the saved file's
 };
 
@@ -75,6 +75,9 @@ struct TRescueCopy {
     int32_t Selected = -1;          // pre-order position of the section being edited
     int32_t SelStart = 0, SelEnd = 0, TopLine = 0;
     std::vector<TRescueUnicode> Unicode;
+    // The bytes the items' texts are in, in one block: a snapshot of a whole notebook costs
+    // one allocation, not one per section.
+    std::shared_ptr<char[]> Store;
     std::vector<uint32_t> Refs() const;
 };
 

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "core/Errors.h"
 #include "core/Lifecycle.h"
@@ -186,7 +187,14 @@ void TRescueCopies::RemoveOwnCopy() {
     });
 }
 
+void TRescueCopies::AddBase(const TTreeNode* node, uint32_t index) {
+    const std::string& c = node->Data()->Content;
+    FBase.emplace(node, FBaseOrder.size());
+    FBaseOrder.push_back({node, index, c.data(), c.size(), SmallHash(c)});
+}
+
 void TRescueCopies::RebuildBase() {
+    FBaseOrder.clear();
     FBase.clear();
     FDirty.clear();
     FHashes.reset();
@@ -197,11 +205,10 @@ void TRescueCopies::RebuildBase() {
     if (!FBaseIdentity.Exists || nb.Modified())
         return;
     FBase.reserve(static_cast<size_t>(nb.Tree().Count()));
+    FBaseOrder.reserve(static_cast<size_t>(nb.Tree().Count()));
     uint32_t index = 0;
-    for (TTreeNode* n = nb.Tree().GetFirstNode(); n; n = n->GetNext(), ++index) {
-        const std::string& c = n->Data()->Content;
-        FBase.emplace(n, TBaseEntry{index, c.data(), c.size(), SmallHash(c)});
-    }
+    for (TTreeNode* n = nb.Tree().GetFirstNode(); n; n = n->GetNext(), ++index)
+        AddBase(n, index);
     HashBase();
 }
 
@@ -229,14 +236,19 @@ void TRescueCopies::HashBase() {
     });
 }
 
-bool TRescueCopies::Unchanged(const TTreeNode* node, uint32_t& index) const {
-    if (FDirty.count(node))
-        return false;
-    const auto it = FBase.find(node);
-    if (it == FBase.end())
+bool TRescueCopies::Unchanged(const TTreeNode* node, size_t& cursor, uint32_t& index) const {
+    // The outline rarely changes: the next entry in order is the one, and only a moved or
+    // new section costs a look-up.
+    if (cursor >= FBaseOrder.size() || FBaseOrder[cursor].Node != node) {
+        const auto it = FBase.find(node);
+        if (it == FBase.end())
+            return false;
+        cursor = it->second;
+    }
+    const TBaseEntry& e = FBaseOrder[cursor++];
+    if (!e.Node || FDirty.count(node))
         return false;
     const std::string& c = node->Data()->Content;
-    const TBaseEntry& e = it->second;
     if (c.data() != e.Data || c.size() != e.Size ||
         (c.size() <= SmallText && RescueHash(c) != e.Small))
         return false;
@@ -258,31 +270,47 @@ TRescueCopy TRescueCopies::Snapshot() {
     copy.Header = nb.InfoList.Text();
     const TTreeNode* selected = nb.Tree().Selected();
     const bool editorChanged = selected && editor.GetModified();
-    copy.Items.reserve(static_cast<size_t>(nb.Tree().Count()));
+    std::string shown;
+    if (editorChanged)
+        shown = editor.SaveText();
+    copy.Items.resize(static_cast<size_t>(nb.Tree().Count()));
+    // The texts are gathered first and copied into one block at the end.
+    std::vector<std::string_view> texts(copy.Items.size());
+    size_t total = 0;
     uint32_t position = 0;
+    size_t cursor = 0;
     ForEachWithLevel(nb.Tree(), [&](TTreeNode* n, int level) {
-        TRescueItem item;
+        TRescueItem& item = copy.Items[position];
         item.Level = level;
         item.Name = n->Text();
+        uint32_t index = 0;
         if (n == selected) {
             copy.Selected = static_cast<int32_t>(position);
             if (editorChanged) {
-                item.Text = editor.SaveText();
+                texts[position] = shown;
                 if (editor.LastSaveBadCount() > 0)
                     copy.Unicode.push_back({position, editor.Text().toStdString()});
             }
         }
-        uint32_t index = 0;
         if (n == selected && editorChanged) {
-        } else if (delta && Unchanged(n, index)) {
+        } else if (delta && Unchanged(n, cursor, index)) {
             item.Referred = true;
             item.BaseIndex = index;
         } else {
-            item.Text = n->Data()->Content;
+            texts[position] = n->Data()->Content;
         }
-        copy.Items.push_back(std::move(item));
+        total += texts[position].size();
         ++position;
     });
+    copy.Store.reset(new char[std::max<size_t>(total, 1)]);
+    char* at = copy.Store.get();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].empty())
+            continue;
+        std::memcpy(at, texts[i].data(), texts[i].size());
+        copy.Items[i].Text = std::string_view(at, texts[i].size());
+        at += texts[i].size();
+    }
     if (selected) {
         editor.GetSelection(copy.SelStart, copy.SelEnd);
         copy.TopLine = editor.FirstVisibleLine();
@@ -360,7 +388,10 @@ void TRescueCopies::BeginRemove(TTreeNode* parent, int first, int last) {
     for (int row = first; row <= last; ++row) {
         TTreeNode* top = tree.ChildAt(parent, row);
         for (TTreeNode* n = top; n && top->Contains(n); n = n->GetNext()) {
-            FBase.erase(n);
+            if (const auto it = FBase.find(n); it != FBase.end()) {
+                FBaseOrder[it->second].Node = nullptr;
+                FBase.erase(it);
+            }
             FDirty.erase(n);
         }
     }
@@ -369,6 +400,7 @@ void TRescueCopies::BeginRemove(TTreeNode* parent, int first, int last) {
 
 void TRescueCopies::BeginReset() {
     // The sections are replaced; a load or a restore tells what they stand for.
+    FBaseOrder.clear();
     FBase.clear();
     FDirty.clear();
 }
@@ -476,6 +508,7 @@ void TRescueCopies::OfferOne(TFoundRescue& found) {
         }
     }
     // The sections the copy referred to still have the file's text.
+    FBaseOrder.clear();
     FBase.clear();
     FDirty.clear();
     FHashes.reset();
@@ -486,11 +519,8 @@ void TRescueCopies::OfferOne(TFoundRescue& found) {
         uint32_t p = 0;
         for (TTreeNode* n = nb.Tree().GetFirstNode(); n && p < copy.Items.size();
              n = n->GetNext(), ++p)
-            if (copy.Items[p].Referred) {
-                const std::string& c = n->Data()->Content;
-                FBase.emplace(n, TBaseEntry{copy.Items[p].BaseIndex, c.data(), c.size(),
-                                            SmallHash(c)});
-            }
+            if (copy.Items[p].Referred)
+                AddBase(n, copy.Items[p].BaseIndex);
         HashBase();
     }
     W.SetModified(true);

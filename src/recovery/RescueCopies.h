@@ -36,11 +36,14 @@ public:
     void WriteNow();
     // Waits until the worker is idle and its results are taken (for tests and benchmarks).
     void Flush();
+    // Whether a write is under way (its result not yet taken).
+    bool Writing() const { return FWriting; }
     // The snapshot a write would take, without writing (for benchmarks).
     TRescueCopy Snapshot();
 
 private:
     struct TBaseEntry {
+        const TTreeNode* Node; // nullptr once it is gone
         uint32_t Index;
         const char* Data;
         size_t Size;
@@ -62,7 +65,8 @@ private:
     void RemoveOwnCopy();
     void Post(std::function<void()> job);
     void Run();
-    bool Unchanged(const TTreeNode* node, uint32_t& index) const;
+    bool Unchanged(const TTreeNode* node, size_t& cursor, uint32_t& index) const;
+    void AddBase(const TTreeNode* node, uint32_t index);
 
     // TTreeObserver
     void BeginRemove(TTreeNode* parent, int first, int last) override;
@@ -89,7 +93,8 @@ private:
     bool FOffering = false;
 
     // Which sections still have the saved file's text, and where they are in it.
-    std::unordered_map<const TTreeNode*, TBaseEntry> FBase;
+    std::vector<TBaseEntry> FBaseOrder;                // in the file's order
+    std::unordered_map<const TTreeNode*, size_t> FBase; // into FBaseOrder
     std::unordered_set<const TTreeNode*> FDirty;
     std::string FBasePath;
     TFileIdentity FBaseIdentity;
