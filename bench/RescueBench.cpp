@@ -100,6 +100,10 @@ void RescueLarge(benchmark::State& state) {
         // The same notebook without a file: written whole.
         const std::string name = form.Notebook.FileName;
         form.Notebook.FileName = NoName;
+        // A key typed: the window gets its block for a whole copy ready meanwhile.
+        QTest::keyClick(form.RE, Qt::Key_A);
+        QApplication::processEvents();
+        rescue->Flush();
         start = TClock::now();
         const TRescueCopy all = rescue->Snapshot();
         whole = std::max(whole, Ms(start));

@@ -456,13 +456,17 @@ void WriteRescueFile(const std::string& path, std::string_view image) {
         error = errno;
     if (::close(fd) != 0 && !error)
         error = errno;
+    // A copy that replaces an older one needs no sync of the folder: lost, the rename leaves
+    // the older copy, which is whole. A new name must reach the disk.
+    const bool created = ::access(path.c_str(), F_OK) != 0;
     if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
         error = errno;
     if (error) {
         ::unlink(temp.c_str());
         throw ELumkoError(Reason(error));
     }
-    SyncFolder(path);
+    if (created)
+        SyncFolder(path);
 }
 
 void RemoveRescueCopy(const std::string& path) {

@@ -126,7 +126,7 @@ private:
 // A new, unused name for this process's copy in folder.
 std::string NewRescueName(const std::string& folder);
 // Writes image to path atomically: a temporary file of mode 0600 beside it, synced, renamed
-// over it, the folder synced. On failure nothing but the temporary file (removed) is touched;
+// over it, the folder synced when the name is new. On failure nothing but the temporary file (removed) is touched;
 // ELumkoError with the reason.
 void WriteRescueFile(const std::string& path, std::string_view image);
 // For tests of a failing disk: while set, WriteRescueFile fails with this errno after

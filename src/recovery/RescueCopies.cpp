@@ -149,13 +149,44 @@ void TRescueCopies::Changed() {
 void TRescueCopies::ArmTimers() {
     if (FLongest.isActive())
         return;
+    PrepareStore();
     int seconds = 30;
     if (TLmkRegFile* settings = W.Settings())
         seconds = settings->ReadInteger("Options", "RescueInterval", 30);
     FLongest.start(std::clamp(seconds, 5, 600) * 1000);
 }
 
+// A copy written whole takes a block of the notebook's size: the worker makes it and touches
+// its pages while the user types, so the snapshot does not pay for them.
+void TRescueCopies::PrepareStore() {
+    const TNotebook& nb = W.Notebook();
+    const bool delta = FHashes && !FBasePath.empty() && SameFileName(FBasePath, nb.FileName);
+    if (delta || FPreparing)
+        return;
+    size_t need = 0;
+    for (TTreeNode* n = nb.Tree().GetFirstNode(); n; n = n->GetNext())
+        need += n->Data()->Content.size();
+    if (need < (1u << 20) || (FSpare && FSpareSize >= need))
+        return;
+    need += need / 8 + (1u << 16);
+    FPreparing = true;
+    Post([this, need] {
+        std::shared_ptr<char[]> block(new char[need]);
+        for (size_t i = 0; i < need; i += 4096)
+            block[i] = 0;
+        QMetaObject::invokeMethod(this, [this, block, need] {
+            FPreparing = false;
+            if (!FSpare || need > FSpareSize) {
+                FSpare = block;
+                FSpareSize = need;
+            }
+        }, Qt::QueuedConnection);
+    });
+}
+
 void TRescueCopies::Clean() {
+    FSpare.reset();
+    FSpareSize = 0;
     FIdle.stop();
     FLongest.stop();
     FWriteAgain = false;
@@ -302,7 +333,17 @@ TRescueCopy TRescueCopies::Snapshot() {
         total += texts[position].size();
         ++position;
     });
-    copy.Store.reset(new char[std::max<size_t>(total, 1)]);
+    // A block the worker gave back (or made ready) has its pages in memory already: a whole
+    // notebook is then copied at memcpy's speed, with no page faults on this thread.
+    if (FSpare && FSpareSize >= total) {
+        copy.Store = std::move(FSpare);
+        FStoreSize = FSpareSize;
+    } else {
+        FStoreSize = std::max<size_t>(total, 1);
+        copy.Store.reset(new char[FStoreSize]);
+    }
+    FSpare.reset();
+    FSpareSize = 0;
     char* at = copy.Store.get();
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty())
@@ -346,7 +387,7 @@ void TRescueCopies::WriteNow() {
     auto copy = std::make_shared<TRescueCopy>(Snapshot());
     const std::shared_ptr<const TBaseHashes> hashes = copy->Base.Exists ? FHashes : nullptr;
     FWriting = true;
-    Post([this, copy, hashes, path = FCopyPath] {
+    Post([this, copy, hashes, path = FCopyPath, size = FStoreSize] {
         bool ok = true;
         std::string error;
         try {
@@ -357,8 +398,15 @@ void TRescueCopies::WriteNow() {
             ok = false;
             error = e.what();
         }
-        QMetaObject::invokeMethod(this, [this, ok, error] { Written(ok, error); },
-                                  Qt::QueuedConnection);
+        std::shared_ptr<char[]> store = std::move(copy->Store);
+        copy->Items.clear();
+        QMetaObject::invokeMethod(this, [this, ok, error, store, size] {
+            if (!FSpare || size > FSpareSize) {
+                FSpare = store;
+                FSpareSize = size;
+            }
+            Written(ok, error);
+        }, Qt::QueuedConnection);
     });
 }
 

@@ -56,6 +56,7 @@ private:
 
     void Changed();
     void ArmTimers();
+    void PrepareStore();
     void Clean();
     void RebuildBase();
     void HashBase();
@@ -85,6 +86,11 @@ private:
     // Copies restored into this window: removed once its own copy is on disk.
     std::vector<TFoundRescue> FAdopted;
     std::unordered_set<std::string> FLater;
+    // A block for the next snapshot's texts, with its pages in memory.
+    std::shared_ptr<char[]> FSpare;
+    size_t FSpareSize = 0;
+    size_t FStoreSize = 0; // of the last snapshot's block
+    bool FPreparing = false;
     QTimer FIdle;
     QTimer FLongest;
     bool FWriting = false;
