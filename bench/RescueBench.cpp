@@ -105,8 +105,11 @@ void RescueLarge(benchmark::State& state) {
         QApplication::processEvents();
         rescue->Flush();
         start = TClock::now();
-        const TRescueCopy all = rescue->Snapshot();
-        whole = std::max(whole, Ms(start));
+        {
+            const TRescueCopy all = rescue->Snapshot();
+            whole = std::max(whole, Ms(start));
+            benchmark::DoNotOptimize(all.Items.size());
+        }
         size_t total = 0;
         for (TTreeNode* n = form.Notebook.Tree().GetFirstNode(); n; n = n->GetNext())
             total += n->Data()->Content.size();
@@ -121,10 +124,13 @@ void RescueLarge(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(buffer.get());
         copyTexts = std::max(copyTexts, Ms(start));
+        // The window's own way: a key typed, its block made ready, then the copy written.
+        QTest::keyClick(form.RE, Qt::Key_B);
+        QApplication::processEvents();
+        rescue->Flush();
         stall = std::max(stall, LongestStall(*rescue));
         form.Notebook.FileName = name;
         state.SetIterationTime(snapshot / 1000.0);
-        benchmark::DoNotOptimize(all.Items.size());
         benchmark::DoNotOptimize(copy.Items.size());
     }
     state.counters["snapshot_ms"] = snapshot;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "core/Errors.h"
 #include "core/Lifecycle.h"
@@ -143,13 +144,15 @@ void TRescueCopies::Changed() {
     if (!FFolderOk || !W.Notebook().Modified())
         return;
     FIdle.start(QuietMilliseconds);
+    // Once per copy: the walk over the sections' sizes is not for every key.
+    if (!std::exchange(FStoreChecked, true))
+        PrepareStore();
     ArmTimers();
 }
 
 void TRescueCopies::ArmTimers() {
     if (FLongest.isActive())
         return;
-    PrepareStore();
     int seconds = 30;
     if (TLmkRegFile* settings = W.Settings())
         seconds = settings->ReadInteger("Options", "RescueInterval", 30);
@@ -185,6 +188,7 @@ void TRescueCopies::PrepareStore() {
 }
 
 void TRescueCopies::Clean() {
+    FStoreChecked = false;
     FSpare.reset();
     FSpareSize = 0;
     FIdle.stop();
@@ -345,6 +349,7 @@ TRescueCopy TRescueCopies::Snapshot() {
     FSpare.reset();
     FSpareSize = 0;
     char* at = copy.Store.get();
+    FStoreChecked = false;
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty())
             continue;

@@ -91,6 +91,7 @@ private:
     size_t FSpareSize = 0;
     size_t FStoreSize = 0; // of the last snapshot's block
     bool FPreparing = false;
+    bool FStoreChecked = false;
     QTimer FIdle;
     QTimer FLongest;
     bool FWriting = false;
