@@ -327,12 +327,14 @@ TRescueCopy TRescueCopies::Snapshot() {
                     copy.Unicode.push_back({position, editor.Text().toStdString()});
             }
         }
-        if (n == selected && editorChanged) {
-        } else if (delta && Unchanged(n, cursor, index)) {
-            item.Referred = true;
-            item.BaseIndex = index;
-        } else {
-            texts[position] = n->Data()->Content;
+        // The shown section's text is the editor's, taken above.
+        if (!(n == selected && editorChanged)) {
+            if (delta && Unchanged(n, cursor, index)) {
+                item.Referred = true;
+                item.BaseIndex = index;
+            } else {
+                texts[position] = n->Data()->Content;
+            }
         }
         total += texts[position].size();
         ++position;
