@@ -19,6 +19,8 @@ inline int RunWindowBenchmarks(int argc, char** argv, const std::string& scratch
     const std::string settings = scratch + "/bench.reg";
     setenv("LUMKO_SETTINGS", settings.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
+    // Rescue copies of the windows under test stay in the scratch folder too.
+    setenv("XDG_STATE_HOME", scratch.c_str(), 1);
     QApplication app(argc, argv);
     CreateRegFile();
     benchmark::Initialize(&argc, argv);

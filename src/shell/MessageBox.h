@@ -29,6 +29,9 @@ public:
                                  const QString& qtFilter, const QString& defaultSuffix) = 0;
 };
 
+// With MB_YESNOCANCEL: the buttons read Restore, Discard and Later (a rescue copy's question).
+inline constexpr unsigned MB_RESCUEBUTTONS = 0x10000;
+
 // The service in use: the real one unless a test installed another.
 TQuestionService& Questions();
 // Installs service, which must outlive its use; nullptr restores the real one. Not owned.

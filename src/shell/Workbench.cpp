@@ -172,3 +172,30 @@ void TWorkbench::FileNameSet(const std::string& name) const {
     for (const auto& listener : FFileNameListeners)
         listener(name);
 }
+
+// Rescue copies
+
+void TWorkbench::OnModifiedChanged(std::function<void(bool)> listener) {
+    FModifiedListeners.push_back(std::move(listener));
+}
+
+void TWorkbench::ModifiedChanged(bool modified) const {
+    for (const auto& listener : FModifiedListeners)
+        listener(modified);
+}
+
+void TWorkbench::SetFileName(const std::string& name) const {
+    FForm.SetFileName(name);
+}
+
+bool TWorkbench::QuerySave() const {
+    return FForm.QuerySave();
+}
+
+std::vector<std::pair<const TTreeNode*, QString>> TWorkbench::UnicodeTexts() const {
+    return {FForm.FLossy.begin(), FForm.FLossy.end()};
+}
+
+void TWorkbench::KeepUnicodeText(const TTreeNode* node, const QString& text) const {
+    FForm.FLossy[node] = text;
+}

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/OptionsPage.h"
@@ -115,6 +116,18 @@ public:
     // the first time and placed, and when it is destroyed, before the features go (where the
     // layout is saved). Neither may throw.
     void OnShown(std::function<void()> listener);
+    // Rescue copies: what they need of the document beyond the services above.
+    // listener runs whenever the modified flag changes, with its new value; it must not throw.
+    void OnModifiedChanged(std::function<void(bool)> listener);
+    void ModifiedChanged(bool modified) const;
+    // Sets the document's file name as a save or an open does (caption, status bar, listeners).
+    void SetFileName(const std::string& name) const;
+    // Asks about unsaved changes (see TLumkoForm::QuerySave).
+    bool QuerySave() const;
+    // The texts of sections that hold characters the code page cannot (UTF-8), as the user
+    // left them, and the way to give one back; the shown section's own is in the editor.
+    std::vector<std::pair<const TTreeNode*, QString>> UnicodeTexts() const;
+    void KeepUnicodeText(const TTreeNode* node, const QString& text) const;
     void OnDestroying(std::function<void()> listener);
     void Shown() const;
     void Destroying() const;
@@ -124,5 +137,6 @@ private:
     std::vector<std::function<void(const std::string&)>> FFileNameListeners;
     std::vector<std::function<void()>> FShownListeners;
     std::vector<std::function<void()>> FDestroyingListeners;
+    std::vector<std::function<void(bool)>> FModifiedListeners;
     std::vector<TOptionsPageEntry> FOptionsPages;
 };

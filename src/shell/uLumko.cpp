@@ -66,6 +66,7 @@
 #include "shell/WindowCommands.h"
 #include "editor/PatternCommands.h"
 #include "shell/Workbench.h"
+#include "recovery/RescueCopies.h"
 
 static constexpr int NavigatorWidth = 225;
 static constexpr int PaneMinWidth = 200;
@@ -397,6 +398,8 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TPatternCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TWindowCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
+    // Rescue copies: after every feature that may change the notebook.
+    FModules.push_back(std::make_unique<TRescueCopies>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {
@@ -614,6 +617,8 @@ void TLumkoForm::FocusTree() {
 
 void TLumkoForm::ModifiedChanged() {
     StatusBar->SetModifiedMark(Notebook.Modified());
+    if (FWorkbench)
+        FWorkbench->ModifiedChanged(Notebook.Modified());
 }
 
 void TLumkoForm::UpdatePosition() {

@@ -67,6 +67,7 @@ struct TFormFixture : testing::Test {
     TFormFixture() {
         qputenv("LUMKO_SETTINGS", QFile::encodeName(Dir.filePath(QStringLiteral("lumko.reg"))));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path()));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(StateDir.path()));
         CreateRegFile();
         Form = std::make_unique<TLumkoForm>();
         Form->show();
@@ -163,6 +164,8 @@ struct TFormFixture : testing::Test {
     QString EditorText() const { return Form->RE->toPlainText(); }
 
     QTemporaryDir Dir;
+    // Rescue copies, apart from the files a test lists.
+    QTemporaryDir StateDir;
     TScriptedQuestions Questions;
     std::unique_ptr<TLumkoForm> Form;
 };
