@@ -1,5 +1,6 @@
 #include "shell/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -129,6 +130,10 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& ca
     if (set.Escape != QMessageBox::NoButton)
         box->setEscapeButton(set.Escape);
     box->CanEscape = set.Escape != QMessageBox::NoButton;
+    if ((flags & MB_OVERWRITESAVEAS) && (flags & MB_TYPEMASK) == MB_YESNOCANCEL) {
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("Overwrite"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("Save As..."));
+    }
 
     const TMessageBoxChoice choice = ChooseMessagePicture(flags);
     if (choice.Picture == TMessagePicture::None)

@@ -29,6 +29,10 @@ public:
                                  const QString& qtFilter, const QString& defaultSuffix) = 0;
 };
 
+// With MB_YESNOCANCEL: the Yes and No buttons read "Overwrite" and "Save As..." (the question
+// before overwriting a file that another program changed); the ids stay IDYES and IDNO.
+inline constexpr unsigned MB_OVERWRITESAVEAS = 0x10000;
+
 // The service in use: the real one unless a test installed another.
 TQuestionService& Questions();
 // Installs service, which must outlive its use; nullptr restores the real one. Not owned.

@@ -67,6 +67,7 @@ struct TFormFixture : testing::Test {
     TFormFixture() {
         qputenv("LUMKO_SETTINGS", QFile::encodeName(Dir.filePath(QStringLiteral("lumko.reg"))));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path()));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(Dir.filePath(QStringLiteral("state"))));
         CreateRegFile();
         Form = std::make_unique<TLumkoForm>();
         Form->show();
