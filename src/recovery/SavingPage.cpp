@@ -33,6 +33,7 @@ TSavingPage::TSavingPage(QWidget* parent, TLmkRegFile* store) : TOptionsPage(par
     FoldersLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(QStringLiteral("Rescue copy every"), RescueIntervalEdit);
     form->addRow(QStringLiteral("Backups kept"), BackupCountEdit);
     auto* layout = new QVBoxLayout(this);

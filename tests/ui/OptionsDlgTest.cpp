@@ -50,8 +50,9 @@ TEST_F(TOptionsDlgTest, TheDialogShowsTheStoredValuesAndCancelChangesNothing) {
     const std::string before = SettingsText();
     ShowOptions([](TOptionsDlg& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Options"));
-        ASSERT_EQ(d.OpTV->topLevelItemCount(), 1) << "only the pages that exist";
+        ASSERT_EQ(d.OpTV->topLevelItemCount(), 2) << "only the pages that exist";
         EXPECT_EQ(d.OpTV->topLevelItem(0)->text(0), QStringLiteral("Base"));
+        EXPECT_EQ(d.OpTV->topLevelItem(1)->text(0), QStringLiteral("Saving"));
         TFrame1& f = *d.Frame1;
         EXPECT_FALSE(f.AlwaysOnTopCheckBox->isChecked());
         EXPECT_TRUE(f.LoadNewFileRadioButton->isChecked());
