@@ -164,4 +164,28 @@ TEST_F(TBackupsTest, ABackupThatCannotBeMadeFailsNothingButItself) {
     EXPECT_EQ(files, 1u) << "no temporary file left";
 }
 
+TEST_F(TBackupsTest, ASaveThatFailsAfterTheLinkTakesTheLinkBack) {
+    const std::string path = Dir.File("notes.nib");
+    WriteText(path, "old");
+    PrepareBackupFolder(Folder);
+    std::string linked;
+    // Something takes the file's place before the rename: the save fails, and the old file
+    // must not keep a second name in the backups.
+    EXPECT_THROW(WriteFileAtomic(
+                     path, [](const TByteSink& sink) { sink("new"); },
+                     [&](const std::string&, const std::string& old, bool inPlace) {
+                         linked = KeepBackup(Folder, old, inPlace, Christmas).Path;
+                         std::filesystem::rename(old, Dir.File("moved.nib"));
+                         std::filesystem::create_directory(old);
+                         return linked;
+                     }),
+                 ELumkoError);
+    ASSERT_FALSE(linked.empty());
+    EXPECT_FALSE(std::filesystem::exists(linked));
+    EXPECT_TRUE(ListBackups(Folder).empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(Dir.File("moved.nib").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+}
+
 } // namespace
