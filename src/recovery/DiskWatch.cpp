@@ -57,10 +57,11 @@ void TDiskWatch::Arm() {
 void TDiskWatch::Look() {
     if (FPath.empty())
         return;
-    // A file replaced by a rename is another file: the watch follows the name.
-    if (!FWatcher.files().contains(QFile::decodeName(FPath.c_str())))
-        Arm();
     const TFileIdentity now = FileIdentityOf(FPath);
+    // A file replaced by a rename is another file, while the watch may still hold the old one
+    // (kept alive by a backup's link): it follows the name.
+    if (now != FTold)
+        Arm();
     if (now == FKnown || now == FTold) {
         FTold = now;
         return;

@@ -165,7 +165,9 @@ TEST_F(TDiskWatchTest, ADeletedFileIsSaidOnceAndSaveWritesItAnew) {
     EXPECT_NE(OnDisk().find("mine alpha"), std::string::npos);
 }
 
-TEST_F(TDiskWatchTest, AFileReplacedByARenameIsSeenEveryTime) {
+TEST_F(TDiskWatchTest, AFileReplacedByARenameOrWrittenInPlaceIsSeenEveryTime) {
+    // Our own save first, so that a backup holds the file's old data.
+    Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
     // What sync clients do: the new version is written elsewhere and renamed over the file.
     for (const char* version : {"one", "two"}) {
         const size_t asked = Questions.Asked.size();
@@ -176,6 +178,17 @@ TEST_F(TDiskWatchTest, AFileReplacedByARenameIsSeenEveryTime) {
         EXPECT_EQ(Questions.LastText(), Reload());
         EXPECT_EQ(Names(), std::string(version) + ";");
     }
+    // And a program that writes into the file itself.
+    WriteOther("incoming.tmp", {{"three", "3"}});
+    const std::string image = ReadWholeFile(StdPath("incoming.tmp"));
+    Questions.Buttons = {IDYES};
+    {
+        QFile f(Path("notes.nib"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(image.data(), static_cast<qint64>(image.size()));
+    }
+    WaitForQuestions(3);
+    EXPECT_EQ(Names(), "three;");
 }
 
 TEST_F(TDiskWatchTest, TheOverwriteQuestionNamesItsButtons) {
