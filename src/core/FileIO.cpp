@@ -167,7 +167,8 @@ void WriteFileAtomic(const std::string& path, std::string_view data) {
 }
 
 void WriteFileAtomic(const std::string& path,
-                     const std::function<void(const TByteSink&)>& produce) {
+                     const std::function<void(const TByteSink&)>& produce,
+                     const TKeepOldFile& keepOld) {
     namespace fs = std::filesystem;
     // A link stays a link: the file it points to is written, or created if it is missing.
     const fs::path target(ResolveLinks(path));
@@ -216,8 +217,11 @@ void WriteFileAtomic(const std::string& path,
             st.st_nlink == 0 && tries < 10)
             ::close(fd.Release());
     }
+    std::string oldLink; // a second name of the old file, made by keepOld
     auto fail = [&](int error) {
         ::unlink(temp.c_str());
+        if (!oldLink.empty())
+            ::unlink(oldLink.c_str());
         throw ELumkoError(CreateError(path, error));
     };
     if (!inPlace) {
@@ -289,6 +293,16 @@ void WriteFileAtomic(const std::string& path,
     append(buffer.data(), buffer.size());
     if (::fsync(fd.Fd) != 0)
         fail(errno);
+    if (exists && keepOld) {
+        try {
+            oldLink = keepOld(path, target.string(), inPlace);
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
+        }
+        if (inPlace) // a copy: it stays valid whatever happens next
+            oldLink.clear();
+    }
 
     if (inPlace) {
         // Written over and then cut, so the file is never empty on the way; space runs out

@@ -24,9 +24,18 @@ std::string ReadWholeFile(const std::string& path);
 // ".<name>.lumko-tmp-XXXXXX" (a short form for a long name), locked while it is written;
 // unlocked ones left by a crash are removed at the next save of the same file.
 void WriteFileAtomic(const std::string& path, std::string_view data);
+// Told, once the new contents are safely on disk and just before they replace an existing file,
+// the file about to be replaced (path resolved through links) and whether its data will be
+// overwritten in place (a file with other hard links), in which case only a copy keeps it.
+// Returns the path of a hard link it made to the old file, which a save that fails after all
+// removes again (the old file must not keep a second link), or an empty string. An exception
+// from it fails the save and leaves the old file as it was.
+using TKeepOldFile =
+    std::function<std::string(const std::string& path, const std::string& oldFile, bool inPlace)>;
 // The same, with the bytes handed to the sink by produce; an exception from produce leaves the
 // old file as well.
-void WriteFileAtomic(const std::string& path, const std::function<void(const TByteSink&)>& produce);
+void WriteFileAtomic(const std::string& path, const std::function<void(const TByteSink&)>& produce,
+                     const TKeepOldFile& keepOld = {});
 bool FileExists(const std::string& path);
 
 // What tells a file from another one at the same path, and a changed file from itself, without

@@ -214,8 +214,8 @@ void TNotebook::SaveNotebook(const std::string& fileName) {
         StampHeader(fileName);
         StoreEditor();
         // Streamed, so the notebook is never held twice; the old file stays until it is done.
-        WriteFileAtomic(fileName,
-                        [this](const TByteSink& sink) { WriteNib(InfoList, FTree, sink); });
+        WriteFileAtomic(
+            fileName, [this](const TByteSink& sink) { WriteNib(InfoList, FTree, sink); }, KeepOld);
     } catch (...) {
         InfoList.Lines = std::move(header);
         EndBusy(false);

@@ -12,6 +12,7 @@
 
 #include "core/CodePage.h"
 #include "core/DateTime.h"
+#include "core/FileIO.h"
 #include "core/InfoList.h"
 #include "core/SectionTree.h"
 #include "core/TreeUndo.h"
@@ -104,6 +105,8 @@ public:
     // Writes the notebook as a NIB file (see NibFormat.h); stamps the header when writing to
     // its own file or when it has none. Changes neither FileName nor Modified.
     void SaveNotebook(const std::string& fileName);
+    // Keeps the version a save replaces (see TKeepOldFile); none by default.
+    TKeepOldFile KeepOld;
     // Replaces the notebook by the one in fileName. The file is parsed completely first: a
     // file that cannot be read leaves the notebook, its header and its history untouched.
     // Once the old sections are gone the history is emptied, since it would name freed ones;

@@ -1,5 +1,7 @@
 #include "core/RescueCopy.h"
 
+#include "core/Backups.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -124,15 +126,7 @@ void SyncFolder(const std::string& path) {
 } // namespace
 
 std::string RescueFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string base;
-    if (state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] == '/' ? home : "") + "/.local/state";
-    }
-    return base + "/Lumko/rescue";
+    return LumkoStateFolder() + "/rescue";
 }
 
 bool PrepareRescueFolder(const std::string& folder, std::string* error) {

@@ -15,6 +15,7 @@
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
 #include "settings/LmkRegFile.h"
+#include "settings/SavingOptions.h"
 #include "shell/Actions.h"
 #include "shell/MessageBox.h"
 #include "shell/ShownText.h"
@@ -153,10 +154,10 @@ void TRescueCopies::Changed() {
 void TRescueCopies::ArmTimers() {
     if (FLongest.isActive())
         return;
-    int seconds = 30;
+    int seconds = TSavingOptions().RescueInterval;
     if (TLmkRegFile* settings = W.Settings())
-        seconds = settings->ReadInteger("Options", "RescueInterval", 30);
-    FLongest.start(std::clamp(seconds, 5, 600) * 1000);
+        seconds = ReadSavingOptions(*settings).RescueInterval;
+    FLongest.start(seconds * 1000);
 }
 
 // A copy written whole takes a block of the notebook's size: the worker makes it and touches

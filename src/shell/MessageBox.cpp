@@ -135,6 +135,10 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& ca
         box->button(QMessageBox::No)->setText(QStringLiteral("Discard"));
         box->button(QMessageBox::Cancel)->setText(QStringLiteral("Later"));
     }
+    if ((flags & MB_OVERWRITESAVEAS) && (flags & MB_TYPEMASK) == MB_YESNOCANCEL) {
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("Overwrite"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("Save As..."));
+    }
 
     const TMessageBoxChoice choice = ChooseMessagePicture(flags);
     if (choice.Picture == TMessagePicture::None)

@@ -31,6 +31,9 @@ public:
 
 // With MB_YESNOCANCEL: the buttons read Restore, Discard and Later (a rescue copy's question).
 inline constexpr unsigned MB_RESCUEBUTTONS = 0x10000;
+// With MB_YESNOCANCEL: the Yes and No buttons read "Overwrite" and "Save As..." (the question
+// before overwriting a file that another program changed); the ids stay IDYES and IDNO.
+inline constexpr unsigned MB_OVERWRITESAVEAS = 0x20000;
 
 // The service in use: the real one unless a test installed another.
 TQuestionService& Questions();

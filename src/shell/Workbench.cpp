@@ -199,3 +199,23 @@ std::vector<std::pair<const TTreeNode*, QString>> TWorkbench::UnicodeTexts() con
 void TWorkbench::KeepUnicodeText(const TTreeNode* node, const QString& text) const {
     FForm.FLossy[node] = text;
 }
+
+void TWorkbench::OnSaving(std::function<bool(const std::string&)> listener) {
+    FSavingListeners.push_back(std::move(listener));
+}
+
+void TWorkbench::OnSaved(std::function<void(const std::string&)> listener) {
+    FSavedListeners.push_back(std::move(listener));
+}
+
+bool TWorkbench::Saving(const std::string& target) const {
+    for (const auto& listener : FSavingListeners)
+        if (!listener(target))
+            return false;
+    return true;
+}
+
+void TWorkbench::Saved(const std::string& target) const {
+    for (const auto& listener : FSavedListeners)
+        listener(target);
+}

@@ -112,6 +112,16 @@ public:
     void OnFileNameSet(std::function<void(const std::string&)> listener);
     void FileNameSet(const std::string& name) const;
 
+    // Saves: listener runs before the notebook is written to target (file-name bytes), after
+    // the user has confirmed what Save itself asks; it may ask a question and throw EAbort, or
+    // return false when it has had the notebook saved another way (Save As), which ends this
+    // save without an error. The second kind runs after a save to target has succeeded, before
+    // the notebook is marked unmodified; it must not throw.
+    void OnSaving(std::function<bool(const std::string& target)> listener);
+    void OnSaved(std::function<void(const std::string& target)> listener);
+    bool Saving(const std::string& target) const;
+    void Saved(const std::string& target) const;
+
     // The window's life: listener runs once the window has been shown for
     // the first time and placed, and when it is destroyed, before the features go (where the
     // layout is saved). Neither may throw.
@@ -135,6 +145,8 @@ public:
 private:
     TLumkoForm& FForm;
     std::vector<std::function<void(const std::string&)>> FFileNameListeners;
+    std::vector<std::function<bool(const std::string&)>> FSavingListeners;
+    std::vector<std::function<void(const std::string&)>> FSavedListeners;
     std::vector<std::function<void()>> FShownListeners;
     std::vector<std::function<void()>> FDestroyingListeners;
     std::vector<std::function<void(bool)>> FModifiedListeners;

@@ -59,6 +59,8 @@
 #include "shell/OpenRequestServer.h"
 #include "shell/Manager.h"
 #include "shell/OptionsCommand.h"
+#include "recovery/BackupCommands.h"
+#include "recovery/DiskWatch.h"
 #include "shell/RecentFiles.h"
 #include "shell/ToolBars.h"
 #include "shell/TrayIcon.h"
@@ -287,6 +289,7 @@ void TLumkoForm::CreateMenus() {
     FileMenu->addSeparator();
     FileMenu->addAction(act("FileSave"));
     FileMenu->addAction(act("FileSaveAs"));
+    slot(FileMenu, "Backup");
     FileMenu->addSeparator();
     FileMenu->addAction(act("FileExport"));
     FileMenu->addAction(act("FileImport"));
@@ -398,6 +401,9 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TPatternCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TWindowCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
+    // Backups, the watch for changes on disk and their options page.
+    FModules.push_back(std::make_unique<TBackupCommands>(*FWorkbench));
+    FModules.push_back(std::make_unique<TDiskWatch>(*FWorkbench));
     // Rescue copies: after every feature that may change the notebook.
     FModules.push_back(std::make_unique<TRescueCopies>(*FWorkbench));
 }

@@ -199,10 +199,14 @@ void TLumkoForm::FileSaveExecute() {
             throw EAbort();
         }
     }
+    if (FWorkbench && !FWorkbench->Saving(name))
+        return;
     ConfirmLossySave();
     SetFileName(name);
     Notebook.SaveNotebook(name);
     AfterSave();
+    if (FWorkbench)
+        FWorkbench->Saved(name);
     Notebook.SetModified(false);
 }
 
@@ -219,10 +223,14 @@ void TLumkoForm::FileSaveAsExecute() {
 
 void TLumkoForm::FileSaveAsAccept(const QString& fileName) {
     const std::string name = ToPath(fileName);
+    if (FWorkbench && !FWorkbench->Saving(name))
+        return;
     ConfirmLossySave();
     Notebook.SaveNotebook(name);
     AfterSave();
     SetFileName(name);
+    if (FWorkbench)
+        FWorkbench->Saved(name);
     Notebook.SetModified(false);
 }
 

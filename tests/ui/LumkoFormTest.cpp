@@ -40,7 +40,7 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         QStringList Expected;
     } cases[] = {
         {Form->FileMenu,
-         {"New", "Open...", "Recent", "-", "Save", "Save As...", "-", "Export...", "Import...", "-",
+         {"New", "Open...", "Recent", "-", "Save", "Save As...", "Open backup...", "-", "Export...", "Import...", "-",
           "Print...", "Print Setup...", "Page Setup...", "-", "Send mail...", "Info...", "-",
           "Exit"}},
         {Form->FavoriteMenu, {"Add...", "Change..."}},

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     // The tests' own settings go to their temporary folders; this catches any that does not.
     if (qEnvironmentVariableIsEmpty("LUMKO_SETTINGS"))
         qputenv("LUMKO_SETTINGS", "/nonexistent/lumko-tests-settings-must-not-be-used.reg");
-    // Rescue copies of the windows under test go to a folder of this run, never the user's.
+    // Nor the user's backups and rescue copies: a fixture that does not choose a state folder
+    // gets this one, gone after the run.
     QTemporaryDir state;
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     testing::InitGoogleTest(&argc, argv);
