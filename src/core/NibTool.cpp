@@ -1,6 +1,7 @@
 #include "core/NibTool.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "core/CodePage.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/FindAll.h"
 #include "core/Lifecycle.h"
 #include "core/NibFormat.h"
 #include "core/Notebook.h"
@@ -29,6 +31,10 @@ static constexpr const char* Usage =
     "  cat [--utf8] FILE INDEX the text of the section at INDEX (0 is the first)\n"
     "  rewrite IN OUT          read IN and write it to OUT unchanged\n"
     "  open PATH               ask the running Lumko to open PATH\n"
+    "  grep [-i] [-w] PATTERN FILE\n"
+    "                          every line that holds PATTERN: path:line:text;\n"
+    "                          -i ignores case, -w matches whole words only;\n"
+    "                          exit 0 when a line matched, 1 when none, 2 on an error\n"
     "--codepage names the code page of the notebook's text (default 1251).\n"
     "--help shows this text, --version the program's version.\n";
 
@@ -133,8 +139,80 @@ static void SendOpen(const std::string& arg) {
         throw ELumkoError(error);
 }
 
-static void RunCommand(const TNibCommand& cmd, std::ostream& out) {
+// grep's result: whether a line matched. The notebook is read as one image and searched in
+// place, so the tool costs about a read of the file and one pass over its texts.
+static bool GrepNotebook(const TNibCommand& cmd, std::ostream& out) {
+    bool ignoreCase = false, wholeWord = false;
+    size_t first = 1;
+    for (; first < cmd.Words.size(); ++first) {
+        const std::string& w = cmd.Words[first];
+        if (w.size() < 2 || w[0] != '-' || w.find_first_not_of("iw", 1) != std::string::npos)
+            break;
+        ignoreCase = ignoreCase || w.find('i') != std::string::npos;
+        wholeWord = wholeWord || w.find('w') != std::string::npos;
+    }
+    if (cmd.Words.size() - first != 2)
+        throw EUsage("usage: lumko-nib grep [-i] [-w] PATTERN FILE");
+    const std::string& utf8 = cmd.Words[first];
+    const std::string& path = cmd.Words[first + 1];
+    if (utf8.empty())
+        throw EUsage("PATTERN must not be empty");
+    if (!IsValidUtf8(utf8))
+        throw EUsage("PATTERN is not valid UTF-8");
+    const std::string image = ReadWholeFile(path);
+    TNibData data;
+    try {
+        data = ParseNib(image, cmd.CodePage);
+    } catch (const ELumkoError& e) {
+        if (std::string_view(e.what()) == MsgInvalidStructure)
+            throw ELumkoError(FormatStr(MsgInvalidFileStructure, path.c_str()));
+        throw;
+    }
+    // A text the code page cannot hold is in no section.
+    const TEncoded encoded = EncodeUtf8(utf8, cmd.CodePage);
+    if (!encoded.Ok())
+        return false;
+    const std::array<char, 256> fold = CodePageCaseFolding(cmd.CodePage);
+    const std::array<uint8_t, 256> word = CodePageWordBytes(cmd.CodePage);
+    const TBytePattern pattern(encoded.Bytes, {ignoreCase ? fold.data() : nullptr,
+                                               wholeWord ? word.data() : nullptr});
+    std::vector<std::string> names; // of the section and its ancestors, in UTF-8
+    bool any = false;
+    std::string line;
+    for (const TNibItem& item : data.Items) {
+        names.resize(static_cast<size_t>(item.Level));
+        names.push_back(DecodeToUtf8(item.Name, cmd.CodePage));
+        std::string prefix;
+        int32_t printed = 0; // like grep, a line once, however many matches it holds
+        ForEachLineMatch(item.Content, pattern, [&](const TLineMatch& m) {
+            if (m.Line == printed)
+                return true;
+            printed = m.Line;
+            if (prefix.empty())
+                for (size_t i = 0; i < names.size(); ++i)
+                    prefix += (i ? std::string(ResultPathSeparator) : std::string()) + names[i];
+            line = prefix;
+            line += ':';
+            line += std::to_string(m.Line);
+            line += ':';
+            line += DecodeToUtf8(item.Content.substr(m.LineStart, m.LineEnd - m.LineStart),
+                                 cmd.CodePage);
+            line += '\n';
+            out.write(line.data(), static_cast<std::streamsize>(line.size()));
+            any = true;
+            return true;
+        });
+    }
+    return any;
+}
+
+static int RunCommand(const TNibCommand& cmd, std::ostream& out) {
     const std::string& name = cmd.Words[0];
+    if (name == "grep") {
+        if (cmd.Utf8)
+            throw EUsage("--utf8 applies to cat only");
+        return GrepNotebook(cmd, out) ? NibExitOk : NibExitFailed;
+    }
     static const struct {
         const char* Name;
         size_t Operands;
@@ -178,9 +256,12 @@ static void RunCommand(const TNibCommand& cmd, std::ostream& out) {
     } else if (name == "open") {
         SendOpen(cmd.Words[1]);
     }
+    return NibExitOk;
 }
 
 int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // grep tells "no match" by 1, so its errors are 2, as grep's are.
+    int failed = NibExitFailed;
     try {
         const TNibCommand cmd = ParseArgs(args);
         if (cmd.Help || cmd.Version) {
@@ -190,13 +271,15 @@ int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         if (cmd.Words.empty())
             throw EUsage("no command given");
-        RunCommand(cmd, out);
+        if (cmd.Words[0] == "grep")
+            failed = NibExitUsage;
+        const int code = RunCommand(cmd, out);
         out.flush();
         if (!out) {
             err << "lumko-nib: cannot write the output\n";
-            return NibExitFailed;
+            return failed;
         }
-        return NibExitOk;
+        return code;
     } catch (const EUsage& e) {
         err << "lumko-nib: " << e.what() << '\n' << Usage;
         return NibExitUsage;
@@ -207,5 +290,5 @@ int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     } catch (const std::exception& e) {
         err << "lumko-nib: " << e.what() << '\n';
     }
-    return NibExitFailed;
+    return failed;
 }
