@@ -25,7 +25,7 @@ static bool IsWordChar(char32_t c) {
         return true;
     switch (c) {
     case 0xAA: case 0xB2: case 0xB3: case 0xB5: case 0xB9: case 0xBA: case 0xBC: case 0xBD:
-    case 0xBE:
+    case 0xBE: case 0x02C6:
         return true;
     default:
         break;

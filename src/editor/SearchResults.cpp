@@ -27,8 +27,6 @@ static const QString Caption = QStringLiteral("Search results");
 // How much of a long line a row shows around its match, in characters.
 static constexpr int ContextBefore = 40;
 static constexpr int ContextAfter = 160;
-// A slice of the search, in milliseconds: short enough that typing never waits on it.
-static constexpr qint64 SliceMs = 5;
 
 struct TResultRow {
     TTreeNode* Node = nullptr;
@@ -313,6 +311,7 @@ void TSearchResults::Slice() {
             ++total;
             return true;
         });
+        // Short enough that typing never waits on it.
         if ((bytes >= (size_t(1) << 20) || rows.size() >= 256) && clock.elapsed() >= SliceMs)
             break;
         if (bytes >= (size_t(1) << 20))

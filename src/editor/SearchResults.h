@@ -52,6 +52,8 @@ public:
     QTreeView* View() const { return FView; }
     // The most rows one search lists.
     size_t Limit = 100000;
+    // How long one slice of the search runs at most, in milliseconds.
+    qint64 SliceMs = 5;
 
 private:
     void Slice();
