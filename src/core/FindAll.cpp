@@ -71,6 +71,39 @@ TBytePattern::TBytePattern(std::string_view pattern, const TSearchRules<char>& r
             if (FFold[b] == FPattern[k])
                 FSkip[b] = skip;
     }
+    if (n > 0)
+        Choose(n - 1);
+}
+
+void TBytePattern::Choose(size_t index) {
+    FAnchor = index;
+    FAnchorCount = 0;
+    for (int b = 0; b < 256; ++b)
+        if (FFold[b] == FPattern[index]) {
+            if (FAnchorCount == FAnchorBytes.size()) {
+                FAnchorCount = 0; // too many cases: the skip table serves
+                return;
+            }
+            FAnchorBytes[FAnchorCount++] = static_cast<unsigned char>(b);
+        }
+}
+
+void TBytePattern::Tune(std::string_view sample) {
+    if (FPattern.empty())
+        return;
+    std::array<size_t, 256> count{};
+    for (const char c : sample)
+        ++count[static_cast<unsigned char>(c)];
+    size_t best = FPattern.size() - 1, fewest = SIZE_MAX;
+    for (size_t k = 0; k < FPattern.size(); ++k) {
+        size_t n = 0, cases = 0;
+        for (int b = 0; b < 256; ++b)
+            if (FFold[b] == FPattern[k])
+                n += count[b], ++cases;
+        if (cases <= FAnchorBytes.size() && n < fewest)
+            best = k, fewest = n;
+    }
+    Choose(best);
 }
 
 bool TBytePattern::MatchesAt(std::string_view text, size_t offset) const {
@@ -87,16 +120,38 @@ size_t TBytePattern::Find(std::string_view text, size_t from) const {
     const size_t n = FPattern.size();
     if (n == 0 || from > text.size() || text.size() - from < n)
         return std::string_view::npos;
+    if (FAnchorCount == 0)
+        return FindBySkips(text, from);
+    const char* t = text.data();
+    // The anchor byte lies at [from + FAnchor, end): a match starts FAnchor before it.
+    const char* end = t + (text.size() - n) + FAnchor + 1;
+    std::array<const char*, 2> next{};
+    const auto scan = [&](size_t i, const char* p) {
+        next[i] = p < end ? static_cast<const char*>(std::memchr(p, FAnchorBytes[i],
+                                                                   static_cast<size_t>(end - p)))
+                          : nullptr;
+    };
+    const char* p = t + from + FAnchor;
+    for (size_t i = 0; i < FAnchorCount; ++i)
+        scan(i, p);
+    for (;;) {
+        size_t which = 0;
+        if (FAnchorCount == 2 && next[1] && (!next[0] || next[1] < next[0]))
+            which = 1;
+        const char* hit = next[which];
+        if (!hit)
+            return std::string_view::npos;
+        const size_t at = static_cast<size_t>(hit - t) - FAnchor;
+        if (MatchesAt(text, at))
+            return at;
+        scan(which, hit + 1);
+    }
+}
+
+size_t TBytePattern::FindBySkips(std::string_view text, size_t from) const {
+    const size_t n = FPattern.size();
     const char* t = text.data();
     const size_t last = text.size() - n;
-    if (!FFolds && n < 3) {
-        // Too short to skip far: the library's byte search is quicker.
-        for (size_t at = text.find(FPattern, from); at != std::string_view::npos;
-             at = text.find(FPattern, at + 1))
-            if (!FWord || IsWholeWordAt(text, at, n, FWord))
-                return at;
-        return std::string_view::npos;
-    }
     const char tail = FPattern[n - 1];
     for (size_t i = from; i <= last;) {
         const unsigned char c = static_cast<unsigned char>(t[i + n - 1]);

@@ -29,9 +29,12 @@ struct TLineMatch {
     size_t Length = 0;
 };
 
-// A pattern prepared once for many texts: a skip table over folded bytes (Horspool), so a
-// text that holds no match costs about a look at every few bytes. The rules' tables must
-// outlive it.
+// A pattern prepared once for many texts. The search looks for one byte of the pattern (in
+// each of its cases) with the C library's memchr, which scans many bytes a step, and checks the
+// pattern around each hit; Tune picks the byte that is rarest in a sample of the texts, so a
+// text that holds no match costs little more than a scan of its bytes. Where a byte has more
+// than two cases, a skip table over folded bytes (Horspool) does the work. The rules' tables
+// must outlive it.
 class TBytePattern {
 public:
     TBytePattern(std::string_view pattern, const TSearchRules<char>& rules);
@@ -41,8 +44,16 @@ public:
     bool MatchesAt(std::string_view text, size_t offset) const;
     // The first match at or after from, or npos.
     size_t Find(std::string_view text, size_t from) const;
+    // Chooses the byte to look for by how often each occurs in sample.
+    void Tune(std::string_view sample);
 
 private:
+    size_t FindBySkips(std::string_view text, size_t from) const;
+    void Choose(size_t index);
+    // The byte looked for: its place in the pattern and the bytes that fold to it.
+    size_t FAnchor = 0;
+    std::array<unsigned char, 2> FAnchorBytes{};
+    size_t FAnchorCount = 0;
     std::string FPattern; // folded
     std::array<uint8_t, 256> FSkip{};
     std::array<char, 256> FFold{};

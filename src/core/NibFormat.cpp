@@ -308,6 +308,26 @@ TNibFile ReadNibFile(const std::string& path, TCodePage codePage) {
     return file;
 }
 
+void ScanNibFile(const std::string& path, TCodePage codePage,
+                 const std::function<void(int, std::string_view, std::string_view)>& section) {
+    TFileReader reader(path);
+    char magic[4];
+    if (!reader.Read(magic, 4) || std::memcmp(magic, "NIB", 3) != 0 || magic[3] != 1)
+        reader.Invalid();
+    std::string header, outline, content;
+    reader.Block(header);
+    reader.Block(outline);
+    std::vector<std::pair<int, std::string_view>> items;
+    if (!ParseOutline(outline, codePage, reader.Left() / 4,
+                      [&](int level, std::string_view name) { items.emplace_back(level, name); }))
+        reader.Invalid();
+    // One buffer serves every section, so the texts never stay in memory.
+    for (const auto& [level, name] : items) {
+        reader.Block(content);
+        section(level, name, content);
+    }
+}
+
 std::string OutlineName(std::string_view name) {
     std::string out;
     AppendOutlineName(out, name);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <string_view>
+
 
 #include "core/CodePage.h"
 #include "core/Errors.h"
@@ -159,50 +162,47 @@ static bool GrepNotebook(const TNibCommand& cmd, std::ostream& out) {
         throw EUsage("PATTERN must not be empty");
     if (!IsValidUtf8(utf8))
         throw EUsage("PATTERN is not valid UTF-8");
-    const std::string image = ReadWholeFile(path);
-    TNibData data;
-    try {
-        data = ParseNib(image, cmd.CodePage);
-    } catch (const ELumkoError& e) {
-        if (std::string_view(e.what()) == MsgInvalidStructure)
-            throw ELumkoError(FormatStr(MsgInvalidFileStructure, path.c_str()));
-        throw;
-    }
-    // A text the code page cannot hold is in no section.
+    // A text the code page cannot hold is in no section; the file is still checked.
     const TEncoded encoded = EncodeUtf8(utf8, cmd.CodePage);
-    if (!encoded.Ok())
-        return false;
     const std::array<char, 256> fold = CodePageCaseFolding(cmd.CodePage);
     const std::array<uint8_t, 256> word = CodePageWordBytes(cmd.CodePage);
-    const TBytePattern pattern(encoded.Bytes, {ignoreCase ? fold.data() : nullptr,
-                                               wholeWord ? word.data() : nullptr});
-    std::vector<std::string> names; // of the section and its ancestors, in UTF-8
-    bool any = false;
+    TBytePattern pattern(encoded.Bytes, {ignoreCase ? fold.data() : nullptr,
+                                         wholeWord ? word.data() : nullptr});
+    std::vector<std::string_view> names; // of the section and its ancestors
+    bool any = false, tuned = false;
     std::string line;
-    for (const TNibItem& item : data.Items) {
-        names.resize(static_cast<size_t>(item.Level));
-        names.push_back(DecodeToUtf8(item.Name, cmd.CodePage));
+    ScanNibFile(path, cmd.CodePage, [&](int level, std::string_view name, std::string_view content) {
+        names.resize(static_cast<size_t>(level));
+        names.push_back(name);
+        if (!encoded.Ok())
+            return;
+        if (!tuned && content.size() > 0) {
+            // The byte to look for is the pattern's rarest in the first text.
+            pattern.Tune(content.substr(0, 65536));
+            tuned = true;
+        }
         std::string prefix;
         int32_t printed = 0; // like grep, a line once, however many matches it holds
-        ForEachLineMatch(item.Content, pattern, [&](const TLineMatch& m) {
+        ForEachLineMatch(content, pattern, [&](const TLineMatch& m) {
             if (m.Line == printed)
                 return true;
             printed = m.Line;
             if (prefix.empty())
                 for (size_t i = 0; i < names.size(); ++i)
-                    prefix += (i ? std::string(ResultPathSeparator) : std::string()) + names[i];
+                    prefix += (i ? std::string(ResultPathSeparator) : std::string()) +
+                              DecodeToUtf8(names[i], cmd.CodePage);
             line = prefix;
             line += ':';
             line += std::to_string(m.Line);
             line += ':';
-            line += DecodeToUtf8(item.Content.substr(m.LineStart, m.LineEnd - m.LineStart),
+            line += DecodeToUtf8(content.substr(m.LineStart, m.LineEnd - m.LineStart),
                                  cmd.CodePage);
             line += '\n';
             out.write(line.data(), static_cast<std::streamsize>(line.size()));
             any = true;
             return true;
         });
-    }
+    });
     return any;
 }
 

@@ -240,6 +240,11 @@ void TSearchResults::Start(const TFindAllRequest& request) {
     FPattern = std::make_unique<TBytePattern>(
         pattern.Bytes, TSearchRules<char>{request.MatchCase ? nullptr : FFold.data(),
                                           request.WholeWord ? FWord.data() : nullptr});
+    // The byte to look for is the pattern's rarest in the first texts.
+    std::string sample;
+    for (TTreeNode* n = W.Tree().GetFirstNode(); n && sample.size() < 65536; n = n->GetNext())
+        sample.append(n->Data()->Content, 0, 65536 - sample.size());
+    FPattern->Tune(sample);
     FModel->Clear();
     FSections = 0;
     FLimited = FCancelled = FRestart = false;
