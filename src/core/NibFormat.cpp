@@ -171,6 +171,26 @@ public:
             Invalid();
     }
 
+    // The same block as a view: into the buffer when the block lies wholly in it (valid until
+    // the next read), else into spill.
+    std::string_view BlockView(std::string& spill) {
+        unsigned char raw[4];
+        if (!Read(reinterpret_cast<char*>(raw), 4))
+            Invalid();
+        const uint32_t n = GetLength(raw);
+        if (n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) || n > Left())
+            Invalid();
+        if (n <= FEnd - FPos) {
+            const std::string_view view(FBuffer + FPos, n);
+            FPos += n;
+            return view;
+        }
+        spill.resize(n);
+        if (!Read(spill.data(), n))
+            Invalid();
+        return spill;
+    }
+
     [[noreturn]] void Invalid() const {
         throw ELumkoError(FormatStr(MsgInvalidFileStructure, ShownPath(FPath).c_str()));
     }
@@ -321,11 +341,9 @@ void ScanNibFile(const std::string& path, TCodePage codePage,
     if (!ParseOutline(outline, codePage, reader.Left() / 4,
                       [&](int level, std::string_view name) { items.emplace_back(level, name); }))
         reader.Invalid();
-    // One buffer serves every section, so the texts never stay in memory.
-    for (const auto& [level, name] : items) {
-        reader.Block(content);
-        section(level, name, content);
-    }
+    // The texts are searched where they were read, and never stay in memory.
+    for (const auto& [level, name] : items)
+        section(level, name, reader.BlockView(content));
 }
 
 std::string OutlineName(std::string_view name) {

@@ -11,8 +11,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <QApplication>
+#include <cstring>
 #include <iterator>
 #include <unordered_set>
 
@@ -149,6 +150,21 @@ QString Decode(std::string_view bytes, TCodePage cp) {
     return QString::fromStdU16String(DecodeToUtf16(bytes, cp));
 }
 
+// The CR LF pairs of text, each one character in the editor.
+int64_t CrLfPairs(std::string_view text) {
+    int64_t pairs = 0;
+    const char* end = text.data() + text.size();
+    for (const char* p = text.data(); p < end;) {
+        const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
+        if (!cr)
+            break;
+        p = static_cast<const char*>(cr) + 1;
+        if (p < end && *p == '\n')
+            ++pairs;
+    }
+    return pairs;
+}
+
 QString SectionPathText(const TTreeNode* node, TCodePage cp) {
     QString path = Decode(node->Text(), cp);
     const QString separator = QString::fromLatin1(ResultPathSeparator.data(),
@@ -167,18 +183,24 @@ TSearchResults::TSearchResults(TWorkbench& workbench)
     FDock->setObjectName(QStringLiteral("SearchResultsDock"));
     FDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea |
                            Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    FView = new QTreeView(FDock);
+    FView = new QTableView(FDock);
     FView->setObjectName(QStringLiteral("SearchResultsView"));
     FView->setModel(FModel.get());
-    FView->setRootIsDecorated(false);
-    FView->setUniformRowHeights(true);
-    FView->setAllColumnsShowFocus(true);
+    // A table, not a tree: rows of one height come in by the thousand, which a table view
+    // takes in a step each.
+    FView->setShowGrid(false);
+    FView->setWordWrap(false);
+    FView->verticalHeader()->hide();
+    FView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FView->verticalHeader()->setDefaultSectionSize(FView->fontMetrics().height() + 4);
+    FView->horizontalHeader()->setHighlightSections(false);
+    FView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FView->setSelectionMode(QAbstractItemView::SingleSelection);
     FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FView->setItemDelegate(new TResultDelegate(*FModel, FView));
-    FView->header()->setStretchLastSection(true);
-    FView->header()->resizeSection(0, 220);
-    FView->header()->resizeSection(1, 50);
+    FView->horizontalHeader()->setStretchLastSection(true);
+    FView->horizontalHeader()->resizeSection(0, 220);
+    FView->horizontalHeader()->resizeSection(1, 50);
     FView->installEventFilter(this);
     FDock->setWidget(FView);
     if (window)
@@ -291,7 +313,8 @@ void TSearchResults::Slice() {
                 ++FSections;
             }
             // Positions move on from the match before: a match never starts inside a CR LF.
-            position += StoredPosition(text.substr(offset), m.Start - offset);
+            position += static_cast<int64_t>(m.Start - offset) -
+                        CrLfPairs(text.substr(offset, m.Start - offset));
             offset = m.Start;
             TResultRow r;
             r.Node = node;

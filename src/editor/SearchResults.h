@@ -19,7 +19,7 @@
 
 class QDockWidget;
 class QTimer;
-class QTreeView;
+class QTableView;
 class TResultModel;
 class TWorkbench;
 
@@ -49,7 +49,7 @@ public:
     bool IsLive(int row) const;
     int RowCount() const;
     QDockWidget* Dock() const { return FDock; }
-    QTreeView* View() const { return FView; }
+    QTableView* View() const { return FView; }
     // The most rows one search lists.
     size_t Limit = 100000;
     // How long one slice of the search runs at most, in milliseconds.
@@ -73,7 +73,7 @@ private:
 
     TWorkbench& W;
     QDockWidget* FDock = nullptr;
-    QTreeView* FView = nullptr;
+    QTableView* FView = nullptr;
     std::unique_ptr<TResultModel> FModel;
     QTimer* FTimer = nullptr;
     TFindAllRequest FRequest;

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QTextCursor>
-#include <QTreeView>
+#include <QTableView>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -20,7 +20,7 @@ namespace {
 struct TSearchResultsTest : TFormFixture {
     TExFindForm& F() { return *Form->findChild<TExFindForm*>(QStringLiteral("ExFindForm")); }
     TSearchResults& R() { return *Form->findChild<TSearchResults*>(QStringLiteral("SearchResults")); }
-    QTreeView* View() { return R().View(); }
+    QTableView* View() { return R().View(); }
 
     // Top-level sections (a name starting with '.' is a child of the one before) with their
     // texts, saved and opened; the first is shown. Parents stay collapsed.
