@@ -385,8 +385,6 @@ bool TSearchResults::IsLive(int row) const {
     const TResultRow& r = FModel->Rows[static_cast<size_t>(row)];
     if (r.Dead)
         return false;
-    if (r.Node == FShown && FRunning)
-        return FPattern->MatchesAt(FShownText, r.Offset);
     if (r.Node != W.Tree().Selected())
         return FPattern->MatchesAt(r.Node->Data()->Content, r.Offset);
     // The shown section may hold unsaved text: the match is checked in the editor, with a
