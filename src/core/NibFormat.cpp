@@ -234,7 +234,8 @@ private:
     int FFd = -1;
     uint64_t FLeft = 0;
     size_t FPos = 0, FEnd = 0;
-    char FBuffer[1 << 16];
+    // Aligned, so the kernel copies into it at full speed.
+    alignas(4096) char FBuffer[1 << 16];
 };
 
 void PutLength(std::string& out, size_t n) {
