@@ -85,9 +85,24 @@ double Run(const std::string& command) {
     return best;
 }
 
+// grep -c with the same case rule: the C locale folds only ASCII, so a letter outside it
+// stands as the class of its two cases.
 std::string GrepC(const std::string& word, bool ignoreCase, const std::string& path) {
-    return "LC_ALL=C grep -c " + std::string(ignoreCase ? "-i " : "") + "'" + Cp1251(word) +
-           "' '" + path + "'";
+    std::string pattern = Cp1251(word);
+    if (ignoreCase && !std::all_of(pattern.begin(), pattern.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        const QString w = QString::fromStdString(word);
+        pattern.clear();
+        for (const QChar c : w) {
+            pattern.push_back('[');
+            pattern.append(Cp1251(QString(c.toLower()).toStdString()));
+            pattern.append(Cp1251(QString(c.toUpper()).toStdString()));
+            pattern.push_back(']');
+        }
+        return "LC_ALL=C grep -c '" + pattern + "' '" + path + "'";
+    }
+    return "LC_ALL=C grep -c " + std::string(ignoreCase ? "-i " : "") + "'" + pattern + "' '" +
+           path + "'";
 }
 
 // What grep -c counts, to be sure the baseline read the file.
@@ -169,18 +184,20 @@ void FindAllPane(benchmark::State& state, const std::string& word, bool matchCas
 
 void NibGrep(benchmark::State& state, const std::string& word, bool ignoreCase) {
     const std::string path = MakeNotebook();
-    const double grep = Run(GrepC(word, ignoreCase, path));
+    const std::string baseline = GrepC(word, ignoreCase, path);
     const std::string command = std::string("'") + LUMKO_NIB_TOOL + "' grep " +
                                 (ignoreCase ? "-i " : "") + "'" + word + "' '" + path + "'";
-    double total = 0;
+    // The two take turns, so a change of the machine's load hits both alike.
+    double grep = 1e9, best = 1e9;
     for (auto _ : state) {
+        grep = std::min(grep, Run(baseline));
         const double t = Run(command);
-        total += t;
+        best = std::min(best, t);
         state.SetIterationTime(t);
     }
-    const double each = total / static_cast<double>(state.iterations());
     state.counters["grep_c_s"] = grep;
-    state.counters["x_grep_c"] = each / grep;
+    state.counters["best_s"] = best;
+    state.counters["x_grep_c"] = best / grep;
 }
 
 } // namespace
@@ -196,13 +213,13 @@ BENCHMARK_CAPTURE(FindAllPane, EverySection_IgnoreCase, EveryWord, false)
 BENCHMARK_CAPTURE(FindAllPane, EverySection_MatchCase, EveryWord, true)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(NibGrep, NoMatch, NoWord, false)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(NibGrep, NoMatch_IgnoreCase, NoWord, true)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(NibGrep, NoMatch_IgnoreCase_Ascii, NoWordAscii, true)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(NibGrep, EverySection, EveryWord, false)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     return RunWindowBenchmarks(argc, argv, TempDir());

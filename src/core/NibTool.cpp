@@ -191,18 +191,23 @@ static bool GrepNotebook(const TNibCommand& cmd, std::ostream& out) {
                 for (size_t i = 0; i < names.size(); ++i)
                     prefix += (i ? std::string(ResultPathSeparator) : std::string()) +
                               DecodeToUtf8(names[i], cmd.CodePage);
-            line = prefix;
+            // The lines go out in large writes.
+            line += prefix;
             line += ':';
             line += std::to_string(m.Line);
             line += ':';
             line += DecodeToUtf8(content.substr(m.LineStart, m.LineEnd - m.LineStart),
                                  cmd.CodePage);
             line += '\n';
-            out.write(line.data(), static_cast<std::streamsize>(line.size()));
+            if (line.size() >= 65536) {
+                out.write(line.data(), static_cast<std::streamsize>(line.size()));
+                line.clear();
+            }
             any = true;
             return true;
         });
     });
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
     return any;
 }
 
