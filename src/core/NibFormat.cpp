@@ -171,6 +171,26 @@ public:
             Invalid();
     }
 
+    // The same block as a view: into the buffer when the block lies wholly in it (valid until
+    // the next read), else into spill.
+    std::string_view BlockView(std::string& spill) {
+        unsigned char raw[4];
+        if (!Read(reinterpret_cast<char*>(raw), 4))
+            Invalid();
+        const uint32_t n = GetLength(raw);
+        if (n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) || n > Left())
+            Invalid();
+        if (n <= FEnd - FPos) {
+            const std::string_view view(FBuffer + FPos, n);
+            FPos += n;
+            return view;
+        }
+        spill.resize(n);
+        if (!Read(spill.data(), n))
+            Invalid();
+        return spill;
+    }
+
     [[noreturn]] void Invalid() const {
         throw ELumkoError(FormatStr(MsgInvalidFileStructure, ShownPath(FPath).c_str()));
     }
@@ -214,7 +234,8 @@ private:
     int FFd = -1;
     uint64_t FLeft = 0;
     size_t FPos = 0, FEnd = 0;
-    char FBuffer[1 << 16];
+    // Aligned, so the kernel copies into it at full speed.
+    alignas(4096) char FBuffer[1 << 16];
 };
 
 void PutLength(std::string& out, size_t n) {
@@ -306,6 +327,24 @@ TNibFile ReadNibFile(const std::string& path, TCodePage codePage) {
     for (TTreeNode* node = file.Sections->GetFirstNode(); node; node = node->GetNext())
         reader.Block(node->Data()->Content);
     return file;
+}
+
+void ScanNibFile(const std::string& path, TCodePage codePage,
+                 const std::function<void(int, std::string_view, std::string_view)>& section) {
+    TFileReader reader(path);
+    char magic[4];
+    if (!reader.Read(magic, 4) || std::memcmp(magic, "NIB", 3) != 0 || magic[3] != 1)
+        reader.Invalid();
+    std::string header, outline, content;
+    reader.Block(header);
+    reader.Block(outline);
+    std::vector<std::pair<int, std::string_view>> items;
+    if (!ParseOutline(outline, codePage, reader.Left() / 4,
+                      [&](int level, std::string_view name) { items.emplace_back(level, name); }))
+        reader.Invalid();
+    // The texts are searched where they were read, and never stay in memory.
+    for (const auto& [level, name] : items)
+        section(level, name, reader.BlockView(content));
 }
 
 std::string OutlineName(std::string_view name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ TNibFile NibFileFromData(const TNibData& data);
 // and ParseNib's messages when it is not a valid notebook, the file named in place of
 // MsgInvalidStructure (MsgInvalidFileStructure).
 TNibFile ReadNibFile(const std::string& path, TCodePage codePage = TCodePage::Win1251);
+
+// Reads and checks a file as ReadNibFile does, keeping no section: section(level, name,
+// content) is called for each in pre-order, its views valid only during the call. A file that
+// turns out invalid past the sections already passed still throws ReadNibFile's message.
+void ScanNibFile(const std::string& path, TCodePage codePage,
+                 const std::function<void(int, std::string_view, std::string_view)>& section);
 
 // Whether the file begins with the notebook signature "NIB", version 1; false for a file that
 // cannot be read (opening it then reports why).

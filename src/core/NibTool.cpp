@@ -1,7 +1,10 @@
 #include "core/NibTool.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -9,9 +12,11 @@
 #include <ostream>
 #include <string_view>
 
+
 #include "core/CodePage.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/FindAll.h"
 #include "core/Lifecycle.h"
 #include "core/NibFormat.h"
 #include "core/Notebook.h"
@@ -29,6 +34,10 @@ static constexpr const char* Usage =
     "  cat [--utf8] FILE INDEX the text of the section at INDEX (0 is the first)\n"
     "  rewrite IN OUT          read IN and write it to OUT unchanged\n"
     "  open PATH               ask the running Lumko to open PATH\n"
+    "  grep [-i] [-w] PATTERN FILE\n"
+    "                          every line that holds PATTERN: path:line:text;\n"
+    "                          -i ignores case, -w matches whole words only;\n"
+    "                          exit 0 when a line matched, 1 when none, 2 on an error\n"
     "--codepage names the code page of the notebook's text (default 1251).\n"
     "--help shows this text, --version the program's version.\n";
 
@@ -133,8 +142,82 @@ static void SendOpen(const std::string& arg) {
         throw ELumkoError(error);
 }
 
-static void RunCommand(const TNibCommand& cmd, std::ostream& out) {
+// grep's result: whether a line matched. The notebook is read as one image and searched in
+// place, so the tool costs about a read of the file and one pass over its texts.
+static bool GrepNotebook(const TNibCommand& cmd, std::ostream& out) {
+    bool ignoreCase = false, wholeWord = false;
+    size_t first = 1;
+    for (; first < cmd.Words.size(); ++first) {
+        const std::string& w = cmd.Words[first];
+        if (w.size() < 2 || w[0] != '-' || w.find_first_not_of("iw", 1) != std::string::npos)
+            break;
+        ignoreCase = ignoreCase || w.find('i') != std::string::npos;
+        wholeWord = wholeWord || w.find('w') != std::string::npos;
+    }
+    if (cmd.Words.size() - first != 2)
+        throw EUsage("usage: lumko-nib grep [-i] [-w] PATTERN FILE");
+    const std::string& utf8 = cmd.Words[first];
+    const std::string& path = cmd.Words[first + 1];
+    if (utf8.empty())
+        throw EUsage("PATTERN must not be empty");
+    if (!IsValidUtf8(utf8))
+        throw EUsage("PATTERN is not valid UTF-8");
+    // A text the code page cannot hold is in no section; the file is still checked.
+    const TEncoded encoded = EncodeUtf8(utf8, cmd.CodePage);
+    const std::array<char, 256> fold = CodePageCaseFolding(cmd.CodePage);
+    const std::array<uint8_t, 256> word = CodePageWordBytes(cmd.CodePage);
+    TBytePattern pattern(encoded.Bytes, {ignoreCase ? fold.data() : nullptr,
+                                         wholeWord ? word.data() : nullptr});
+    std::vector<std::string_view> names; // of the section and its ancestors
+    bool any = false, tuned = false;
+    std::string line;
+    ScanNibFile(path, cmd.CodePage, [&](int level, std::string_view name, std::string_view content) {
+        names.resize(static_cast<size_t>(level));
+        names.push_back(name);
+        if (!encoded.Ok())
+            return;
+        if (!tuned && content.size() > 0) {
+            // The byte to look for is the pattern's rarest in the first text.
+            pattern.Tune(content.substr(0, 65536));
+            tuned = true;
+        }
+        std::string prefix;
+        int32_t printed = 0; // like grep, a line once, however many matches it holds
+        ForEachLineMatch(content, pattern, [&](const TLineMatch& m) {
+            if (m.Line == printed)
+                return true;
+            printed = m.Line;
+            if (prefix.empty())
+                for (size_t i = 0; i < names.size(); ++i)
+                    prefix += (i ? std::string(ResultPathSeparator) : std::string()) +
+                              DecodeToUtf8(names[i], cmd.CodePage);
+            // The lines go out in large writes.
+            line += prefix;
+            line += ':';
+            line += std::to_string(m.Line);
+            line += ':';
+            line += DecodeToUtf8(content.substr(m.LineStart, m.LineEnd - m.LineStart),
+                                 cmd.CodePage);
+            line += '\n';
+            if (line.size() >= 65536) {
+                out.write(line.data(), static_cast<std::streamsize>(line.size()));
+                line.clear();
+            }
+            any = true;
+            return true;
+        });
+    });
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    return any;
+}
+
+static int RunCommand(const TNibCommand& cmd, std::ostream& out) {
     const std::string& name = cmd.Words[0];
+    if (name == "grep") {
+        if (cmd.Utf8)
+            throw EUsage("--utf8 applies to cat only");
+        return GrepNotebook(cmd, out) ? NibExitOk : NibExitFailed;
+    }
     static const struct {
         const char* Name;
         size_t Operands;
@@ -178,9 +261,12 @@ static void RunCommand(const TNibCommand& cmd, std::ostream& out) {
     } else if (name == "open") {
         SendOpen(cmd.Words[1]);
     }
+    return NibExitOk;
 }
 
 int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // grep tells "no match" by 1, so its errors are 2, as grep's are.
+    int failed = NibExitFailed;
     try {
         const TNibCommand cmd = ParseArgs(args);
         if (cmd.Help || cmd.Version) {
@@ -190,13 +276,15 @@ int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         if (cmd.Words.empty())
             throw EUsage("no command given");
-        RunCommand(cmd, out);
+        if (cmd.Words[0] == "grep")
+            failed = NibExitUsage;
+        const int code = RunCommand(cmd, out);
         out.flush();
         if (!out) {
             err << "lumko-nib: cannot write the output\n";
-            return NibExitFailed;
+            return failed;
         }
-        return NibExitOk;
+        return code;
     } catch (const EUsage& e) {
         err << "lumko-nib: " << e.what() << '\n' << Usage;
         return NibExitUsage;
@@ -207,5 +295,5 @@ int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     } catch (const std::exception& e) {
         err << "lumko-nib: " << e.what() << '\n';
     }
-    return NibExitFailed;
+    return failed;
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,11 +29,13 @@ static constexpr int LabelWidth = 92;
 static constexpr int ButtonWidth = 92;
 
 TExFindForm::TExFindForm(TWorkbench& workbench)
-    : QDialog(workbench.Window()), W(workbench), FSearch(workbench) {
+    : QDialog(workbench.Window()), W(workbench), FSearch(workbench),
+      FResults(std::make_unique<TSearchResults>(workbench)) {
     setObjectName(QStringLiteral("ExFindForm"));
     setWindowTitle(QStringLiteral("Find and Replace"));
     CreateControls();
     CreateActions();
+    CreateFindAllActions();
     TabControl->setCurrentIndex(FindPage);
     ApplyLayout();
     UpdateButtons();
@@ -96,6 +100,7 @@ void TExFindForm::CreateControls() {
     CharComboBox = NewBox(FRow1Find, "CharComboBox", 10);
     LabelChar->setBuddy(CharComboBox);
     FindButton = NewButton(FRow1Find, "FindButton", QStringLiteral("&Find"));
+    FindAllButton = NewButton(FRow1Find, "FindAllButton", QStringLiteral("Find all"));
     GoToButton = NewButton(FRow1Find, "GoToButton", QStringLiteral("Go"));
     CancelBtn = NewButton(FRow1Find, "CancelBtn", QString());
     CancelBtn->SetKind(cbkCancel);
@@ -108,6 +113,7 @@ void TExFindForm::CreateControls() {
     row1->addWidget(LabelChar);
     row1->addWidget(CharComboBox, 1);
     row1->addWidget(FindButton);
+    row1->addWidget(FindAllButton);
     row1->addWidget(GoToButton);
     row1->addWidget(CancelBtn);
     FRow1GoTo = FRow1Find;
@@ -172,6 +178,7 @@ void TExFindForm::CreateControls() {
     click(ReplaceButton, &TExFindForm::ReplaceButtonClick);
     click(RpAllButton, &TExFindForm::RpAllButtonClick);
     click(GoToButton, &TExFindForm::GoToButtonClick);
+    click(FindAllButton, &TExFindForm::FindAllButtonClick);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         FFocusWatch =
             connect(app, &QApplication::focusChanged, this, [this] { UpdateDefaultButton(); });
@@ -214,6 +221,7 @@ void TExFindForm::ApplyLayout() {
     const bool goTo = page == GoToPage;
     FindComboBox->setVisible(!goTo);
     FindButton->setVisible(!goTo);
+    FindAllButton->setVisible(page == FindPage);
     GoToComboBox->setVisible(goTo);
     LabelChar->setVisible(goTo);
     CharComboBox->setVisible(goTo);
@@ -228,6 +236,7 @@ void TExFindForm::ApplyLayout() {
 void TExFindForm::UpdateButtons() {
     const bool any = !FindComboBox->currentText().isEmpty();
     FindButton->setEnabled(any);
+    FindAllButton->setEnabled(any);
     ReplaceButton->setEnabled(any);
     RpAllButton->setEnabled(any);
 }
@@ -238,7 +247,7 @@ void TExFindForm::UpdateDefaultButton() {
         target = GoToButton;
     else if (Page() == ReplacePage && ReplaceComboBox->isAncestorOf(QApplication::focusWidget()))
         target = ReplaceButton;
-    for (TColorBtn* b : {FindButton, GoToButton, ReplaceButton, RpAllButton})
+    for (TColorBtn* b : {FindButton, FindAllButton, GoToButton, ReplaceButton, RpAllButton})
         if (b != target)
             b->setDefault(false);
     target->setDefault(true);
@@ -313,4 +322,57 @@ void TExFindForm::GoToButtonClick() {
     cursor.setPosition(static_cast<int>(std::min<int64_t>(int64_t(lineStart) + target->Position - 1, last)));
     re.setTextCursor(cursor);
     re.ensureCursorVisible();
+}
+
+void TExFindForm::CreateFindAllActions() {
+    TAction* findAll = W.AddAction(
+        QStringLiteral("EditorFindAll"), QStringLiteral("Find all"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+        QStringLiteral("Find all|List every match of a text in every section"),
+        [this] { FindAllExecute(); });
+    // The keys are the pane's own (see TSearchResults): shown here, not bound twice.
+    TAction* next = W.AddAction(
+        QStringLiteral("EditorNextResult"), QStringLiteral("Next result\tF4"), {},
+        QStringLiteral("Next result|Show the next match of the search results"),
+        [this] { FResults->Step(1); }, [this] { return FResults->RowCount() > 0; });
+    TAction* previous = W.AddAction(
+        QStringLiteral("EditorPreviousResult"), QStringLiteral("Previous result\tShift+F4"), {},
+        QStringLiteral("Previous result|Show the previous match of the search results"),
+        [this] { FResults->Step(-1); }, [this] { return FResults->RowCount() > 0; });
+    addAction(findAll);
+    // Right after Find... in the Editor menu.
+    QMenu* menu = W.Menu(QStringLiteral("EditorMenu"));
+    const QList<QAction*> entries = menu->actions();
+    const qsizetype find = entries.indexOf(W.Action(QStringLiteral("EditorFind")));
+    QAction* before = find >= 0 && find + 1 < entries.size() ? entries[find + 1] : nullptr;
+    menu->insertActions(before, {findAll, next, previous});
+
+    QDockWidget* dock = FResults->Dock();
+    TAction* view = W.AddAction(QStringLiteral("ViewSearchResults"), QStringLiteral("Search results"),
+                                {}, QStringLiteral("Search results|Show or hide the search results"),
+                                [dock] { dock->setVisible(!dock->isVisible()); });
+    view->setCheckable(true);
+    view->CheckedWhen = [dock] { return dock->isVisible(); };
+    W.AddEntry(QStringLiteral("ViewMenu"), QStringLiteral("Manager"), view);
+}
+
+void TExFindForm::FindAllExecute() {
+    // A selection within one line is what to look for, as code editors have it.
+    const QTextCursor cursor = W.EditorWidget().textCursor();
+    const QString selected = cursor.selectedText();
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)) {
+        FindComboBox->setEditText(selected);
+        FindAllButtonClick();
+        return;
+    }
+    ShowFindDialog(FindPage);
+}
+
+void TExFindForm::FindAllButtonClick() {
+    if (FindComboBox->currentText().isEmpty())
+        return;
+    RecordHistory(FindComboBox);
+    hide();
+    FResults->Start({FindComboBox->currentText(), CheckMatchCase->isChecked(),
+                     CheckWholeWord->isChecked()});
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "editor/SearchResults.h"
 #include "editor/SectionSearch.h"
 #include "shell/Workbench.h"
 
@@ -34,6 +35,9 @@ public:
     void ReplaceButtonClick();
     void RpAllButtonClick();
     void GoToButtonClick();
+    // Lists every match of the Find page's text, case and whole-word options in the
+    // "Search results" pane, and hides the dialog.
+    void FindAllButtonClick();
 
     // Children, owned by the dialog.
     QTabBar* TabControl = nullptr;
@@ -43,6 +47,7 @@ public:
     QLabel* LabelChar = nullptr;
     QComboBox* CharComboBox = nullptr;
     TColorBtn* FindButton = nullptr;
+    TColorBtn* FindAllButton = nullptr;
     TColorBtn* GoToButton = nullptr;
     TColorBtn* CancelBtn = nullptr;
     QLabel* LabelReplace = nullptr;
@@ -59,6 +64,9 @@ public:
 private:
     void CreateControls();
     void CreateActions();
+    // Find all, the walk through its results and the pane's entry in the View menu.
+    void CreateFindAllActions();
+    void FindAllExecute();
     // Shows the rows and the label of the page and picks its default button.
     void ApplyLayout();
     void UpdateButtons();
@@ -69,6 +77,7 @@ private:
 
     TWorkbench& W;
     TSectionSearch FSearch;
+    std::unique_ptr<TSearchResults> FResults;
     QWidget* FRow1Find = nullptr;
     QWidget* FRow1GoTo = nullptr;
     QWidget* FRow2 = nullptr;

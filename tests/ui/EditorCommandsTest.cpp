@@ -63,7 +63,8 @@ TEST_F(TEditorCommandsTest, MenusHoldTheCommandsInTheirOrder) {
     } cases[] = {
         {"EditorMenu",
          {"Undo\tCtrl+Z", "Redo", "-", "Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "Delete",
-          "-", "Select All\tCtrl+A", "-", "Find...\tCtrl+F", "Replace...\tCtrl+R",
+          "-", "Select All\tCtrl+A", "-", "Find...\tCtrl+F", "Find all\tCtrl+Shift+F", "Next result\tF4",
+          "Previous result\tShift+F4", "Replace...\tCtrl+R",
           "Goto...\tCtrl+G", "-", "Shift right\tCtrl+Shift+.", "Shift left\tCtrl+Shift+,",
           "-", ">Toggle case", ">Coding", ">Insert", "-", "Auto clipboard\tCtrl+Shift+V",
           "Word wrap\tCtrl+W"}},

@@ -59,7 +59,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
         {Form->NCPopup, {"Navigation buttons"}},
         {Form->ViewMenu,
-         {"Toolbars", "Statusbar", "-", "Navigator", "Manager", "-", "Font bigger", "Font lower"}},
+         {"Toolbars", "Statusbar", "-", "Navigator", "Manager", "Search results", "-", "Font bigger",
+          "Font lower"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Entries(c.Menu), c.Expected) << c.Menu->objectName().toStdString();
