@@ -1,12 +1,18 @@
 // lumko-nib: the command-line tool over the notebook core (see core/NibTool.h).
+#include <QCoreApplication>
+
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "core/NibTool.h"
+#include "exchange/ImportTool.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // Qt's SQL drivers are plugins, found through the application.
+    QCoreApplication app(argc, argv);
+    RegisterImportTool();
     return RunNibTool(args, std::cout, std::cerr);
 }
