@@ -172,3 +172,7 @@ void TWorkbench::FileNameSet(const std::string& name) const {
     for (const auto& listener : FFileNameListeners)
         listener(name);
 }
+
+void TWorkbench::KeepUnicodeText(TTreeNode* node, const QString& text) const {
+    FForm.FLossy[node] = text;
+}

@@ -103,6 +103,9 @@ public:
     // Opens a notebook or imports a text file, asking about unsaved changes first; throws as
     // the File commands do.
     void OpenFile(const QString& fileName) const;
+    // A section whose stored text has "?" for characters the code page cannot hold keeps
+    // text (as read) to show until a confirmed save, as typed text does.
+    void KeepUnicodeText(TTreeNode* node, const QString& text) const;
 
     // Notifications.
     // listener runs whenever the document's file name is set (a file opened, saved or saved

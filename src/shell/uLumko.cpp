@@ -38,6 +38,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/ExFindForm.h"
 #include "editor/InsertCommands.h"
+#include "exchange/ImportCommand.h"
 #include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
 #include "navigator/SearchNodeForm.h"
@@ -391,6 +392,7 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TFavorites>(*FWorkbench));
     FModules.push_back(std::make_unique<TInfoCommand>(*FWorkbench));
     FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
+    FModules.push_back(std::make_unique<TImportCommand>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {

@@ -46,14 +46,14 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         {Form->FavoriteMenu, {"Add...", "Change..."}},
         {Form->ServiceMenu, {"New window...", "Options..."}},
         {Form->NaviMenu,
-         {">Add section", "Rename", "Delete", "Undo delete", "-", "Expand/Collapse node",
+         {">Add section", "Rename", "Delete", "Undo delete", "Undo import", "-", "Expand/Collapse node",
           "Expand/Collapse tree", "-", "Find section...", "-", ">Order", "Sort...", "-",
           "List..."}},
         {Form->Menu("NaviAddMenu"),
          {"At the end\tF5", "Before current\tCtrl+F5", "After current\tCtrl+Shift+Ins",
           "As child\tCtrl+Shift+F5"}},
         {Form->TVPopup,
-         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "Undo delete", "-", "Rename",
+         {">Add section", "-", "Cut", "Copy", "Paste", "Delete", "Undo delete", "Undo import", "-", "Rename",
           ">Name section", "-", ">Order", "-", "Find section...", "Quick sort", "-", "Exit"}},
         {Form->Menu("TVAddMenu"), {"In the end", "Before", "After", "Child"}},
         {Form->Menu("NameMenu"), {"Copy name", "Copy path", "Name by clipboard", "Name by date&&time"}},
@@ -113,10 +113,9 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     }
     // Entries without a command can never run.
     for (const char* name :
-         {"FileExport", "FileImport", "TvppCut", "TvppCopy", "TvppPaste", "NaviQSort"})
+         {"FileExport", "TvppCut", "TvppCopy", "TvppPaste", "NaviQSort"})
         EXPECT_FALSE(Form->Action(name)->isEnabled()) << name;
     Key(Form->TV, Qt::Key_E, Qt::ControlModifier);
-    Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(Names(), "(No Name);");
     EXPECT_TRUE(Questions.Asked.empty());
 }

@@ -1,0 +1,149 @@
+// Import through the window: the menu, the toolbar button and Ctrl+I, each format, the undo
+// step, and bad files that leave the notebook as it was.
+#include "exchange/ImportCommand.h"
+
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "FormFixture.h"
+
+namespace {
+
+const QString Fixtures = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                         QStringLiteral("/../fixtures/cherrytree/");
+
+struct TImportCommandTest : TFormFixture {
+    TImportCommandTest() {
+        // A, its child A1, then B; A1 selected.
+        Tree().Clear();
+        Notebook().AddMode = 0;
+        TTreeNode* a = Tree().AddRoot("A");
+        Tree().AddChild(a, "A1");
+        Tree().AddRoot("B");
+        Notebook().AddMode = 3;
+        Form->SelectSection(a->GetFirstChild());
+        Notebook().SetModified(false);
+        Form->TV->setFocus();
+        Idle();
+    }
+    // The window shows a section's text the way the editor holds it.
+    QString ShownText(TTreeNode* node) {
+        Form->SelectSection(node);
+        Idle();
+        return EditorText();
+    }
+};
+
+TEST_F(TImportCommandTest, CtrlIPutsTheFileAfterTheSelectedTopSectionAndCtrlZTakesItAway) {
+    WriteFile("notes.md", "intro\n# One\nfirst\n## Two\nsecond\n");
+    Questions.FileNames = {Path("notes.md")};
+    Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_EQ(Questions.Asked[0].Caption, QStringLiteral("Import"));
+    EXPECT_EQ(Names(), "A;.A1;notes.md;.One;..Two;B;");
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_EQ(Tree().Selected()->Text(), "notes.md");
+    EXPECT_EQ(EditorText(), QStringLiteral("intro\n"));
+    EXPECT_EQ(ShownText(Tree().Root(1)->GetFirstChild()), QStringLiteral("first\n"));
+
+    // The undo step is offered under its own name; Undo delete waits behind it.
+    Form->TV->setFocus();
+    Idle();
+    EXPECT_TRUE(Form->Action(QStringLiteral("NaviUndoImport"))->isEnabled());
+    EXPECT_FALSE(Form->Action(QStringLiteral("NaviUndoDelete"))->isEnabled());
+    Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;.A1;B;");
+    EXPECT_TRUE(Notebook().Modified());
+    EXPECT_FALSE(Form->Action(QStringLiteral("NaviUndoImport"))->isEnabled());
+
+    // A later change of the tree ends the undo: Ctrl+Z then brings back a deleted section.
+    Form->SelectSection(Tree().Root(0));
+    Idle();
+    Questions.FileNames = {Path("notes.md")};
+    Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
+    Form->SelectSection(Tree().Root(2));
+    Form->TV->setFocus();
+    Idle();
+    Key(Form->TV, Qt::Key_F8);
+    EXPECT_EQ(Names(), "A;.A1;notes.md;.One;..Two;");
+    Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;.A1;notes.md;.One;..Two;B;");
+}
+
+TEST_F(TImportCommandTest, TheMenuAndTheToolbarButtonImportEveryFormat) {
+    WriteFile("tree.hjt", "<Treepad version 2.7>\ndt=Text\n<node>\nTP\n0\ntext\n"
+                          "<end node> 5P9i0s8y19Z\n");
+    WriteSampleNib("book.nib");
+    WriteFile("plain.txt", "just text\n");
+    const struct {
+        QString File;
+        const char* Names;
+    } cases[] = {
+        {Fixtures + "rich.ctd", "rich.ctd;.Заметки;..Проект;...A & B <test> \"q\";...Empty node;"
+                                "..Plain notes;.script.py;.Misc;"},
+        {Fixtures + "rich.ctb", "rich.ctb;.Заметки;..Проект;...A & B <test> \"q\";...Empty node;"
+                                "..Plain notes;.script.py;.Misc;"},
+        {Path("tree.hjt"), "tree.hjt;.TP;"},
+        {Path("book.nib"), "book.nib;.A;..A1;.B;"},
+        {Path("plain.txt"), "plain.txt;"},
+    };
+    QMenu* fileMenu = Form->findChild<QMenu*>(QStringLiteral("FileMenu"));
+    ASSERT_NE(fileMenu, nullptr);
+    QAction* import = Form->Action(QStringLiteral("FileImport"));
+    ASSERT_TRUE(fileMenu->actions().contains(import));
+    QToolBar* bar = Form->findChild<QToolBar*>(QStringLiteral("ToolBar0"));
+    ASSERT_NE(bar, nullptr);
+    QToolButton* button = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->objectName() == QLatin1String("FileImport"))
+            button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    bool viaButton = false;
+    for (const auto& c : cases) {
+        Form->SelectSection(Tree().Root(Tree().RootCount() - 1));
+        Idle();
+        Questions.FileNames = {c.File};
+        if (viaButton)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            import->trigger();
+        viaButton = !viaButton;
+        Idle();
+        std::string imported;
+        for (TTreeNode* n = Tree().Root(Tree().RootCount() - 1); n; n = n->GetNext())
+            imported += std::string(static_cast<size_t>(n->Level()), '.') +
+                        DecodeToUtf8(n->Text(), Notebook().CodePage) + ";";
+        EXPECT_EQ(imported, c.Names) << c.File.toStdString();
+    }
+    EXPECT_EQ(ShownText(Tree().Root(4)->GetFirstChild()), QStringLiteral("text"));
+}
+
+TEST_F(TImportCommandTest, TextTheCodePageCannotHoldIsShownAsRead) {
+    WriteFile("wide.txt", "Ключ 鍵\n");
+    Questions.FileNames = {Path("wide.txt")};
+    Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
+    TTreeNode* node = Tree().Root(1);
+    ASSERT_EQ(node->Text(), "wide.txt");
+    EXPECT_EQ(node->Data()->Content, "\xCA\xEB\xFE\xF7 ?\r\n");
+    EXPECT_EQ(ShownText(Tree().Root(0)), QString());
+    EXPECT_EQ(ShownText(node), QStringLiteral("Ключ 鍵\n"));
+}
+
+TEST_F(TImportCommandTest, ABadFileIsToldAndChangesNothing) {
+    WriteFile("cut.ctd", "<?xml version=\"1.0\"?>\n<cherrytree>\n<node name=\"x\">");
+    Questions.FileNames = {Path("cut.ctd")};
+    Questions.Buttons = {IDOK};
+    Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(Questions.Asked.size(), 2u);
+    EXPECT_TRUE(Questions.LastText().startsWith(QStringLiteral("Cannot import \"") +
+                                                Path("cut.ctd") + QStringLiteral("\": ")))
+        << Questions.LastText().toStdString();
+    EXPECT_EQ(Names(), "A;.A1;B;");
+    EXPECT_FALSE(Notebook().Modified());
+    EXPECT_FALSE(Form->Action(QStringLiteral("NaviUndoImport"))->isEnabled());
+}
+
+} // namespace
