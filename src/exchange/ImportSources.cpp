@@ -1,6 +1,8 @@
 #include "exchange/ImportSources.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -27,27 +29,154 @@ void ThrowImportError(const std::string& path, const std::string& what) {
 std::string ToCrLf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 32 + 2);
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t end = text.find_first_of("\r\n", i);
-        if (end == std::string_view::npos) {
-            out.append(text.substr(i));
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != '\n' && *q != '\r')
+            ++q;
+        out.append(p, q);
+        if (q == end)
             break;
-        }
-        out.append(text.substr(i, end - i));
         out += "\r\n";
-        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        p = q + ((*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1);
     }
     return out;
+}
+
+// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF), checked eight ASCII
+// bytes at a time: the text of a big import is mostly ASCII.
+static bool FastValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t n;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<size_t>(end - p) <= n || p[1] < lo || p[1] > hi)
+            return false;
+        for (size_t k = 2; k <= n; ++k)
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+        p += n + 1;
+    }
+    return true;
 }
 
 std::string TextAsUtf8(std::string_view bytes, TCodePage codePage) {
     std::string_view text = bytes;
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    if (IsValidUtf8(text))
+    if (FastValidUtf8(text))
         return std::string(text);
     return DecodeToUtf8(bytes, codePage);
+}
+
+namespace {
+
+// The code page's byte for each character below U+3000 (every character of the pages is), -1
+// for those it lacks: one look-up per character instead of a search.
+struct TEncodeTable {
+    static constexpr char32_t Size = 0x3000;
+    int16_t Byte[Size];
+    explicit TEncodeTable(TCodePage cp) {
+        std::fill(std::begin(Byte), std::end(Byte), int16_t{-1});
+        for (int b = 0; b < 256; ++b) {
+            const char32_t ch = ByteToUnicode(static_cast<unsigned char>(b), cp);
+            if (ch < Size)
+                Byte[ch] = static_cast<int16_t>(b);
+        }
+    }
+    static const TEncodeTable& For(TCodePage cp) {
+        static const TEncodeTable w1251(TCodePage::Win1251), w1252(TCodePage::Win1252),
+            d866(TCodePage::Dos866);
+        return cp == TCodePage::Win1252 ? w1252 : cp == TCodePage::Dos866 ? d866 : w1251;
+    }
+};
+
+} // namespace
+
+// Valid UTF-8 into the code page with CR LF line ends in one pass; what the page cannot hold
+// becomes "?", and lost tells whether anything did.
+static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& lost) {
+    const TEncodeTable& table = TEncodeTable::For(cp);
+    std::string out;
+    out.reserve(utf8.size() + utf8.size() / 32 + 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = p + utf8.size();
+    lost = false;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            char32_t ch;
+            size_t n;
+            if (c < 0xE0) {
+                ch = c & 0x1F;
+                n = 1;
+            } else if (c < 0xF0) {
+                ch = c & 0x0F;
+                n = 2;
+            } else {
+                ch = c & 0x07;
+                n = 3;
+            }
+            for (size_t k = 1; k <= n && p + k < end; ++k)
+                ch = (ch << 6) | (p[k] & 0x3F);
+            p += n + 1;
+            int b = ch < TEncodeTable::Size ? table.Byte[ch] : -1;
+            if (b < 0) {
+                const std::optional<unsigned char> other = UnicodeToByte(ch, cp);
+                b = other ? *other : -1;
+            }
+            if (b < 0) {
+                lost = true;
+                b = '?';
+            }
+            out += static_cast<char>(b);
+        } else if (c == '\n') {
+            out += "\r\n";
+            ++p;
+        } else if (c == '\r') {
+            out += "\r\n";
+            p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
+        } else {
+            const unsigned char* q = p + 1;
+            while (q < end && *q < 0x80 && *q != '\n' && *q != '\r')
+                ++q;
+            out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+            p = q;
+        }
+    }
+    return out;
 }
 
 static std::string LowerExt(const std::string& path) {
@@ -354,9 +483,7 @@ TTreeNode* BuildImport(TSectionTree& tree, int row, const TImportResult& source,
             content = s.Text;
         } else {
             name = OutlineName(EncodeUtf8(s.Name, codePage).Bytes);
-            TEncoded encoded = EncodeUtf8(ToCrLf(s.Text), codePage);
-            lost = !encoded.Ok();
-            content = std::move(encoded.Bytes);
+            content = EncodeSectionText(s.Text, codePage, lost);
         }
         // One top section; a level jump is kept as the nearest level there is.
         const int level = top ? std::clamp(s.Level, 1, static_cast<int>(parents.size())) : 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmark.h>
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -99,6 +101,62 @@ TEST(ImportSources, MarkdownHeadingsBecomeSectionsAndTheTextStaysByteForByte) {
     // A document of nothing but headings, and one without any.
     EXPECT_EQ(Outline(ReadMarkdown("# A\n## B\n", "h")), "0:h\n1:A\n2:B\n");
     EXPECT_EQ(Outline(ReadMarkdown("", "e")), "0:e\n");
+}
+
+// The headings a full parse of the whole text finds at the document's top level, as
+// "level:name;" with the name as its text runs.
+static std::string FullParseHeadings(const std::string& md) {
+    cmark_node* doc = cmark_parse_document(md.data(), md.size(), CMARK_OPT_DEFAULT);
+    std::string out;
+    for (cmark_node* c = cmark_node_first_child(doc); c; c = cmark_node_next(c)) {
+        if (cmark_node_get_type(c) != CMARK_NODE_HEADING)
+            continue;
+        std::string name;
+        cmark_iter* it = cmark_iter_new(c);
+        for (cmark_event_type e; (e = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+            cmark_node* n = cmark_iter_get_node(it);
+            const cmark_node_type t = cmark_node_get_type(n);
+            if (e == CMARK_EVENT_ENTER &&
+                (t == CMARK_NODE_TEXT || t == CMARK_NODE_CODE || t == CMARK_NODE_HTML_INLINE))
+                name += cmark_node_get_literal(n);
+            else if (e == CMARK_EVENT_ENTER &&
+                     (t == CMARK_NODE_SOFTBREAK || t == CMARK_NODE_LINEBREAK))
+                name += ' ';
+        }
+        cmark_iter_free(it);
+        out += std::to_string(cmark_node_get_heading_level(c)) + ":" + name + ";";
+    }
+    cmark_node_free(doc);
+    return out;
+}
+
+TEST(ImportSources, MarkdownFindsTheHeadingsAFullParseFinds) {
+    // Blocks whose end or kind hangs on more than a line's first character.
+    const char* const docs[] = {
+        "<div>\nhtml text\n# inside html\n\n# after\n",
+        "<!-- comment\nstill comment\n# in comment\nend -->\n# out\n",
+        "<script>\ncode here\n# in script\n</script>\n# out\n",
+        "[ref]: /url\n\"title\nmore words\"\n===\n",
+        "[ref]:\nhttp://x\nplain\n===\n",
+        "# top\npara one\nstill para\nTitle text\n---\nbody\n",
+        "- item\n  more item\n  # heading in item\n# top\n",
+        "> quote\nlazy line\n# top\n",
+        "    indented code\n    more code\nprose\n# top\n",
+        "~~~\ncode\nwords\n~~~~\n# top\n",
+        "1. one\n   two words\n\n   three\nfour\n# top\n",
+        "\tTabbed code\n\tmore\nText [link][ref] and `code`\n# H *em* [ref]\n\n[ref]: /u\n",
+        "Setext with [ref]\nsecond line\n===\n\n[ref]: /u\n",
+        "caf\xC3\xA9 line\n\xD0\xBC\xD0\xB8\xD1\x80\n====\n",
+        "a\r\nb\r\n# crlf\r\nc\rd\r## cr\r",
+    };
+    for (const char* md : docs) {
+        std::string found;
+        const TImportResult r = ReadMarkdown(md, "m");
+        // Levels as written: none of these jumps.
+        for (size_t i = 1; i < r.Sections.size(); ++i)
+            found += std::to_string(r.Sections[i].Level) + ":" + r.Sections[i].Name + ";";
+        EXPECT_EQ(found, FullParseHeadings(md)) << md;
+    }
 }
 
 TEST(ImportSources, TextIsUtf8WhenValidElseTheCodePage) {
