@@ -14,6 +14,7 @@
 #include "core/Errors.h"
 #include "core/Notebook.h"
 #include "core/uUtils.h"
+#include "exchange/ImportDlg.h"
 #include "exchange/ImportSources.h"
 #include "navigator/SectionModel.h"
 #include "navigator/SectionTreeView.h"
@@ -48,12 +49,11 @@ TImportCommand::~TImportCommand() {
 }
 
 void TImportCommand::AskAndImport() {
-    const QString filter = QStringLiteral(
-        "Importable files (*.txt *.md *.markdown *.hjt *.ctd *.ctb *.nib);;All files (*)");
-    const QString name =
-        W.Questions().OpenFileName(W.Window(), QStringLiteral("Import"), QString(), filter);
-    if (!name.isEmpty())
-        Import({name});
+    TImportDlg dialog(W.Window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QStringList sources = dialog.Sources();
+    Import(std::vector<QString>(sources.begin(), sources.end()));
 }
 
 namespace {

@@ -2,13 +2,17 @@
 // step, and bad files that leave the notebook as it was.
 #include "exchange/ImportCommand.h"
 
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "DialogSteps.h"
 #include "FormFixture.h"
+#include "exchange/ImportDlg.h"
+#include "shell/ColorButton.h"
 
 namespace {
 
@@ -29,6 +33,27 @@ struct TImportCommandTest : TFormFixture {
         Form->TV->setFocus();
         Idle();
     }
+    // Answers the Import dialog, once it is up, with these files (and folders, marked by a
+    // trailing "/"), added one by one through its buttons, then OK.
+    void Choose(const QStringList& sources) {
+        WhenShown<TImportDlg>([this, sources](TImportDlg& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Import"));
+            EXPECT_FALSE(d.OkBtn->isEnabled());
+            for (const QString& source : sources) {
+                const bool folder = source.endsWith(u'/');
+                Questions.FileNames.push_back(folder ? source.chopped(1) : source);
+                QTest::mouseClick(folder ? d.FolderBtn : d.FilesBtn, Qt::LeftButton);
+            }
+            QTest::mouseClick(d.OkBtn, Qt::LeftButton);
+        });
+    }
+    // Back in the window and its tree once a dialog is gone, as for a user.
+    void Refocus() {
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Form->TV->setFocus();
+        Idle();
+    }
     // The window shows a section's text the way the editor holds it.
     QString ShownText(TTreeNode* node) {
         Form->SelectSection(node);
@@ -39,10 +64,10 @@ struct TImportCommandTest : TFormFixture {
 
 TEST_F(TImportCommandTest, CtrlIPutsTheFileAfterTheSelectedTopSectionAndCtrlZTakesItAway) {
     WriteFile("notes.md", "intro\n# One\nfirst\n## Two\nsecond\n");
-    Questions.FileNames = {Path("notes.md")};
+    Choose({Path("notes.md")});
     Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
     ASSERT_EQ(Questions.Asked.size(), 1u);
-    EXPECT_EQ(Questions.Asked[0].Caption, QStringLiteral("Import"));
+    EXPECT_EQ(Questions.Asked[0].Caption, QStringLiteral("Import files"));
     EXPECT_EQ(Names(), "A;.A1;notes.md;.One;..Two;B;");
     EXPECT_TRUE(Notebook().Modified());
     EXPECT_EQ(Tree().Selected()->Text(), "notes.md");
@@ -50,8 +75,7 @@ TEST_F(TImportCommandTest, CtrlIPutsTheFileAfterTheSelectedTopSectionAndCtrlZTak
     EXPECT_EQ(ShownText(Tree().Root(1)->GetFirstChild()), QStringLiteral("first\n"));
 
     // The undo step is offered under its own name; Undo delete waits behind it.
-    Form->TV->setFocus();
-    Idle();
+    Refocus();
     EXPECT_TRUE(Form->Action(QStringLiteral("NaviUndoImport"))->isEnabled());
     EXPECT_FALSE(Form->Action(QStringLiteral("NaviUndoDelete"))->isEnabled());
     Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
@@ -62,11 +86,11 @@ TEST_F(TImportCommandTest, CtrlIPutsTheFileAfterTheSelectedTopSectionAndCtrlZTak
     // A later change of the tree ends the undo: Ctrl+Z then brings back a deleted section.
     Form->SelectSection(Tree().Root(0));
     Idle();
-    Questions.FileNames = {Path("notes.md")};
+    Refocus();
+    Choose({Path("notes.md")});
     Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
     Form->SelectSection(Tree().Root(2));
-    Form->TV->setFocus();
-    Idle();
+    Refocus();
     Key(Form->TV, Qt::Key_F8);
     EXPECT_EQ(Names(), "A;.A1;notes.md;.One;..Two;");
     Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
@@ -105,7 +129,7 @@ TEST_F(TImportCommandTest, TheMenuAndTheToolbarButtonImportEveryFormat) {
     for (const auto& c : cases) {
         Form->SelectSection(Tree().Root(Tree().RootCount() - 1));
         Idle();
-        Questions.FileNames = {c.File};
+        Choose({c.File});
         if (viaButton)
             QTest::mouseClick(button, Qt::LeftButton);
         else
@@ -123,7 +147,7 @@ TEST_F(TImportCommandTest, TheMenuAndTheToolbarButtonImportEveryFormat) {
 
 TEST_F(TImportCommandTest, TextTheCodePageCannotHoldIsShownAsRead) {
     WriteFile("wide.txt", "Ключ 鍵\n");
-    Questions.FileNames = {Path("wide.txt")};
+    Choose({Path("wide.txt")});
     Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
     TTreeNode* node = Tree().Root(1);
     ASSERT_EQ(node->Text(), "wide.txt");
@@ -134,16 +158,52 @@ TEST_F(TImportCommandTest, TextTheCodePageCannotHoldIsShownAsRead) {
 
 TEST_F(TImportCommandTest, ABadFileIsToldAndChangesNothing) {
     WriteFile("cut.ctd", "<?xml version=\"1.0\"?>\n<cherrytree>\n<node name=\"x\">");
-    Questions.FileNames = {Path("cut.ctd")};
+    WriteFile("good.md", "# fine\n");
+    Choose({Path("good.md"), Path("cut.ctd")});
     Questions.Buttons = {IDOK};
     Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
-    ASSERT_EQ(Questions.Asked.size(), 2u);
+    ASSERT_EQ(Questions.Asked.size(), 3u);
     EXPECT_TRUE(Questions.LastText().startsWith(QStringLiteral("Cannot import \"") +
                                                 Path("cut.ctd") + QStringLiteral("\": ")))
         << Questions.LastText().toStdString();
     EXPECT_EQ(Names(), "A;.A1;B;");
     EXPECT_FALSE(Notebook().Modified());
     EXPECT_FALSE(Form->Action(QStringLiteral("NaviUndoImport"))->isEnabled());
+}
+
+TEST_F(TImportCommandTest, SeveralSourcesAndAFolderAreOneStepAndSkippedFilesAreCounted) {
+    QDir(Dir.path()).mkpath(QStringLiteral("notes/sub"));
+    WriteFile("notes/b.txt", "bee");
+    WriteFile("notes/sub/a.md", "# In a\n");
+    WriteFile("notes/picture.png", "png");
+    WriteFile("notes/.hidden.txt", "no");
+    WriteFile("one.txt", "one");
+    Choose({Path("one.txt"), Path("notes") + u'/'});
+    Questions.Buttons = {IDOK};
+    Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(Questions.Asked.back().Kind, TScriptedQuestions::TKind::MessageBox);
+    EXPECT_EQ(Questions.LastText(),
+              QStringLiteral("1 file was skipped: neither text nor Markdown, or a link out of "
+                             "the folder."));
+    EXPECT_EQ(Names(), "A;.A1;one.txt;notes;.b.txt;.sub;..a.md;...In a;B;");
+    Refocus();
+    Key(Form->TV, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;.A1;B;");
+    Refocus();
+
+    // Cancel, and a source taken back before OK, import nothing.
+    WhenShown<TImportDlg>([this](TImportDlg& d) {
+        Questions.FileNames.push_back(Path("one.txt"));
+        QTest::mouseClick(d.FilesBtn, Qt::LeftButton);
+        ASSERT_EQ(d.SourceList->count(), 1);
+        d.SourceList->item(0)->setSelected(true);
+        QTest::mouseClick(d.RemoveBtn, Qt::LeftButton);
+        EXPECT_EQ(d.SourceList->count(), 0);
+        EXPECT_FALSE(d.OkBtn->isEnabled());
+        QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+    });
+    Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "A;.A1;B;");
 }
 
 } // namespace
