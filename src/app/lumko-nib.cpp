@@ -1,6 +1,4 @@
 // lumko-nib: the command-line tool over the notebook core (see core/NibTool.h).
-#include <QCoreApplication>
-
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,8 +9,6 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // Qt's SQL drivers are plugins, found through the application.
-    QCoreApplication app(argc, argv);
     RegisterImportTool();
     return RunNibTool(args, std::cout, std::cerr);
 }

@@ -1,5 +1,8 @@
 #include "exchange/ImportTool.h"
 
+#include <QCoreApplication>
+
+#include <memory>
 #include <ostream>
 
 #include "core/Errors.h"
@@ -43,6 +46,14 @@ void RegisterImportTool() {
              "                          and notebooks, one top-level section per IN\n";
     c.MinOperands = 2;
     c.Run = [](const std::vector<std::string>& operands, TCodePage codePage, std::ostream& out) {
+        // Qt's SQL drivers are plugins, found through the application; only this command
+        // needs one.
+        static int argc = 1;
+        static char name[] = "lumko-nib";
+        static char* argv[] = {name, nullptr};
+        std::unique_ptr<QCoreApplication> app;
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QCoreApplication>(argc, argv);
         size_t skipped = 0;
         const int count = ImportToNotebook(
             operands[0], std::vector<std::string>(operands.begin() + 1, operands.end()), codePage,
