@@ -63,6 +63,11 @@ static bool FastValidUtf8(std::string_view text) {
             ++p;
             continue;
         }
+        // Two-byte characters (Cyrillic, most of Latin) come in runs.
+        if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+            continue;
+        }
         size_t n;
         unsigned char lo = 0x80, hi = 0xBF;
         if (c >= 0xC2 && c <= 0xDF) {
@@ -129,8 +134,9 @@ struct TEncodeTable {
 // becomes "?", and lost tells whether anything did.
 static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& lost) {
     const TEncodeTable& table = TEncodeTable::For(cp);
-    std::string out;
-    out.reserve(utf8.size() + utf8.size() / 32 + 2);
+    // Written through a pointer into room enough for the worst case (each LF becomes CR LF).
+    std::string out(utf8.size() * 2, '\0');
+    char* o = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* const end = p + utf8.size();
     lost = false;
@@ -138,20 +144,16 @@ static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& 
         const unsigned char c = *p;
         if (c >= 0x80) {
             char32_t ch;
-            size_t n;
-            if (c < 0xE0) {
-                ch = c & 0x1F;
-                n = 1;
-            } else if (c < 0xF0) {
-                ch = c & 0x0F;
-                n = 2;
+            if (c < 0xE0 && end - p >= 2) {
+                ch = (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+                p += 2;
             } else {
-                ch = c & 0x07;
-                n = 3;
+                size_t n = c < 0xF0 ? 2 : 3;
+                ch = c & (c < 0xF0 ? 0x0F : 0x07);
+                for (size_t k = 1; k <= n && p + k < end; ++k)
+                    ch = (ch << 6) | (p[k] & 0x3F);
+                p += n + 1;
             }
-            for (size_t k = 1; k <= n && p + k < end; ++k)
-                ch = (ch << 6) | (p[k] & 0x3F);
-            p += n + 1;
             int b = ch < TEncodeTable::Size ? table.Byte[ch] : -1;
             if (b < 0) {
                 const std::optional<unsigned char> other = UnicodeToByte(ch, cp);
@@ -161,21 +163,22 @@ static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& 
                 lost = true;
                 b = '?';
             }
-            out += static_cast<char>(b);
+            *o++ = static_cast<char>(b);
         } else if (c == '\n') {
-            out += "\r\n";
+            *o++ = '\r';
+            *o++ = '\n';
             ++p;
         } else if (c == '\r') {
-            out += "\r\n";
+            *o++ = '\r';
+            *o++ = '\n';
             p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
         } else {
-            const unsigned char* q = p + 1;
-            while (q < end && *q < 0x80 && *q != '\n' && *q != '\r')
-                ++q;
-            out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
-            p = q;
+            *o++ = static_cast<char>(c);
+            ++p;
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
+    out.shrink_to_fit();
     return out;
 }
 
