@@ -10,7 +10,8 @@ DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config \
   qt6-base-dev qt6-base-dev-tools libcups2-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core qt6-translations-l10n \
   xdg-utils desktop-file-utils shared-mime-info poppler-utils \
-  dpkg-dev lintian appstream file man-db
+  dpkg-dev lintian appstream file man-db \
+  libcmark-dev libqt6sql6-sqlite
 
 .PHONY: deps configure build run test install deb bench fuzz clean
 

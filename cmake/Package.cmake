@@ -55,6 +55,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Lumko developers <notes@lumko.example>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://lumko.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Import reads CherryTree's SQLite notebooks through Qt's SQLite driver, a plugin that no
+# binary links, so dpkg-shlibdeps cannot find it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 # The long text under the summary; CPack indents it and marks the empty line for dpkg.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lumko keeps notes in a tree of named sections, each with a page of plain
 text, all in one notebook file (NIB). Sections can be added, moved, sorted

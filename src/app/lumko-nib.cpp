@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "core/NibTool.h"
+#include "exchange/ImportTool.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    RegisterImportTool();
     return RunNibTool(args, std::cout, std::cerr);
 }

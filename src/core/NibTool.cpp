@@ -24,7 +24,7 @@
 #include "core/Version.h"
 #include "core/uSection.h"
 
-static constexpr const char* Usage =
+static constexpr const char* UsageCommands =
     "usage: lumko-nib [--codepage 1251|1252|866] COMMAND ARGS...\n"
     "       lumko-nib --help | --version\n"
     "commands:\n"
@@ -37,9 +37,26 @@ static constexpr const char* Usage =
     "  grep [-i] [-w] PATTERN FILE\n"
     "                          every line that holds PATTERN: path:line:text;\n"
     "                          -i ignores case, -w matches whole words only;\n"
-    "                          exit 0 when a line matched, 1 when none, 2 on an error\n"
+    "                          exit 0 when a line matched, 1 when none, 2 on an error\n";
+static constexpr const char* UsageOptions =
     "--codepage names the code page of the notebook's text (default 1251).\n"
     "--help shows this text, --version the program's version.\n";
+
+static std::vector<TNibToolCommand>& ToolCommands() {
+    static std::vector<TNibToolCommand> commands;
+    return commands;
+}
+
+void AddNibToolCommand(TNibToolCommand command) {
+    ToolCommands().push_back(std::move(command));
+}
+
+static std::string UsageText() {
+    std::string text = UsageCommands;
+    for (const TNibToolCommand& c : ToolCommands())
+        text += c.Help;
+    return text + UsageOptions;
+}
 
 // A usage error: the message is followed by the usage text and exit code 2.
 class EUsage : public ELumkoError {
@@ -227,6 +244,16 @@ static int RunCommand(const TNibCommand& cmd, std::ostream& out) {
         {"header", 1, "header FILE"},     {"cat", 2, "cat [--utf8] FILE INDEX"},
         {"rewrite", 2, "rewrite IN OUT"}, {"open", 1, "open PATH"},
     };
+    for (const TNibToolCommand& c : ToolCommands()) {
+        if (c.Name != name)
+            continue;
+        if (cmd.Words.size() < c.MinOperands + 1)
+            throw EUsage(FormatStr("usage: lumko-nib %s", c.Synopsis.c_str()));
+        if (cmd.Utf8)
+            throw EUsage("--utf8 applies to cat only");
+        c.Run(std::vector<std::string>(cmd.Words.begin() + 1, cmd.Words.end()), cmd.CodePage, out);
+        return NibExitOk;
+    }
     const auto* known = std::find_if(std::begin(Commands), std::end(Commands),
                                      [&](const auto& c) { return name == c.Name; });
     if (known == std::end(Commands))
@@ -270,7 +297,7 @@ int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
         const TNibCommand cmd = ParseArgs(args);
         if (cmd.Help || cmd.Version) {
-            out << (cmd.Help ? Usage : "lumko-nib " LUMKO_VERSION "\n");
+            out << (cmd.Help ? UsageText() : std::string("lumko-nib " LUMKO_VERSION "\n"));
             out.flush();
             return out ? NibExitOk : NibExitFailed;
         }
@@ -286,7 +313,7 @@ int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         return code;
     } catch (const EUsage& e) {
-        err << "lumko-nib: " << e.what() << '\n' << Usage;
+        err << "lumko-nib: " << e.what() << '\n' << UsageText();
         return NibExitUsage;
     } catch (const ELumkoError& e) {
         err << "lumko-nib: " << e.what() << '\n';

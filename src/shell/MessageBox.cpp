@@ -249,3 +249,8 @@ void ShowErrorBox(const QString& message) {
     const std::string text = ErrorBoxText(message.toStdString());
     ShowMessageBox(QStringLiteral("Lumko"), QString::fromStdString(text), MB_OK | MB_ICONHAND);
 }
+
+QString TQuestionService::OpenFolderName(QWidget* parent, const QString& caption,
+                                         const QString& dir) {
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}

@@ -27,6 +27,8 @@ public:
     // typed without one.
     virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& qtFilter, const QString& defaultSuffix) = 0;
+    // The chosen existing folder, or an empty string when the dialog was cancelled.
+    virtual QString OpenFolderName(QWidget* parent, const QString& caption, const QString& dir);
 };
 
 // With MB_YESNOCANCEL: the buttons read Restore, Discard and Later (a rescue copy's question).

@@ -135,7 +135,9 @@ public:
     // Asks about unsaved changes (see TLumkoForm::QuerySave).
     bool QuerySave() const;
     // The texts of sections that hold characters the code page cannot (UTF-8), as the user
-    // left them, and the way to give one back; the shown section's own is in the editor.
+    // left them, and the way to give one back; the shown section's own is in the editor. A
+    // section whose stored text has "?" for such characters keeps text (as read, imported or
+    // restored) to show until a confirmed save, as typed text does.
     std::vector<std::pair<const TTreeNode*, QString>> UnicodeTexts() const;
     void KeepUnicodeText(const TTreeNode* node, const QString& text) const;
     void OnDestroying(std::function<void()> listener);

@@ -38,6 +38,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/ExFindForm.h"
 #include "editor/InsertCommands.h"
+#include "exchange/ImportCommand.h"
 #include "navigator/HistoryCommands.h"
 #include "navigator/NaviCommands.h"
 #include "navigator/SearchNodeForm.h"
@@ -401,6 +402,7 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TPatternCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TWindowCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
+    FModules.push_back(std::make_unique<TImportCommand>(*FWorkbench));
     // Backups, the watch for changes on disk and their options page.
     FModules.push_back(std::make_unique<TBackupCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TDiskWatch>(*FWorkbench));

@@ -89,6 +89,10 @@ execute_process(COMMAND "${dpkg-deb}" --field "${deb}" Depends OUTPUT_VARIABLE d
 if(NOT depends MATCHES "libqt6widgets6" OR NOT depends MATCHES "libc6 \\(>=")
   fail("Depends does not come from the binaries: ${depends}")
 endif()
+# Import: the CommonMark library comes from the binaries, the SQLite driver plugin is named.
+if(NOT depends MATCHES "libcmark" OR NOT depends MATCHES "libqt6sql6-sqlite")
+  fail("Depends lacks what Import needs: ${depends}")
+endif()
 execute_process(COMMAND "${dpkg-deb}" --field "${deb}" Description OUTPUT_VARIABLE description)
 if(NOT description MATCHES "^[^\n]+\n [^\n]+")
   fail("Description has no long text: ${description}")

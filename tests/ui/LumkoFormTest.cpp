@@ -119,10 +119,9 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         EXPECT_EQ(a->statusTip(), h.StatusTip) << h.Action;
     }
     // Entries without a command can never run.
-    for (const char* name : {"FileExport", "FileImport"})
+    for (const char* name : {"FileExport"})
         EXPECT_FALSE(Form->Action(name)->isEnabled()) << name;
     Key(Form->TV, Qt::Key_E, Qt::ControlModifier);
-    Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(Names(), "(No Name);");
     EXPECT_TRUE(Questions.Asked.empty());
 }

@@ -18,7 +18,7 @@
 
 class TScriptedQuestions : public TQuestionService {
 public:
-    enum class TKind { MessageBox, OpenFile, SaveFile };
+    enum class TKind { MessageBox, OpenFile, SaveFile, OpenFolder };
 
     struct TQuestion {
         TKind Kind;
@@ -66,6 +66,11 @@ public:
     QString SaveFileName(QWidget*, const QString& caption, const QString& dir,
                          const QString& qtFilter, const QString& defaultSuffix) override {
         Asked.push_back({TKind::SaveFile, caption, dir, 0, qtFilter, defaultSuffix});
+        return NextFileName(caption);
+    }
+
+    QString OpenFolderName(QWidget*, const QString& caption, const QString& dir) override {
+        Asked.push_back({TKind::OpenFolder, caption, dir, 0, {}, {}});
         return NextFileName(caption);
     }
 

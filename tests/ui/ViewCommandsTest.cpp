@@ -114,7 +114,6 @@ TEST_F(TViewCommandsTest, CommandsWithoutACommandStayDisabled) {
         QKeySequence Keys;
     } cases[] = {
         {"FileExport", "Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
-        {"FileImport", "Import...", QKeySequence(Qt::CTRL | Qt::Key_I)},
     };
     const std::string names = Names();
     for (const auto& c : cases) {

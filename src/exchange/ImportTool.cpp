@@ -1,0 +1,67 @@
+#include "exchange/ImportTool.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <ostream>
+
+#include "core/Errors.h"
+#include "core/FileIO.h"
+#include "core/NibFormat.h"
+#include "core/NibTool.h"
+#include "core/Notebook.h"
+#include "exchange/ImportSources.h"
+
+int ImportToNotebook(const std::string& out, const std::vector<std::string>& sources,
+                     TCodePage codePage, size_t* skipped) {
+    // Every source is read before anything is written.
+    std::vector<TImportResult> read;
+    for (const std::string& source : sources)
+        read.push_back(ReadImportSource(source, codePage));
+    TNotebook notebook;
+    notebook.CodePage = codePage;
+    notebook.AddMode = 0;
+    std::vector<TLossyImport> lossy;
+    for (const TImportResult& r : read) {
+        BuildImport(notebook.Tree(), notebook.Tree().RootCount(), r, codePage, &lossy);
+        if (skipped)
+            *skipped += r.Skipped;
+    }
+    if (!lossy.empty())
+        throw ELumkoError(FormatStr("Section \"%s\" holds characters that code page %d cannot "
+                                    "hold; nothing was written",
+                                    DecodeToUtf8(lossy.front().Node->Text(), codePage).c_str(),
+                                    static_cast<int>(codePage)));
+    WriteFileAtomic(out, [&](const TByteSink& sink) {
+        WriteNib(notebook.InfoList, notebook.Tree(), sink);
+    });
+    return notebook.Tree().Count();
+}
+
+void RegisterImportTool() {
+    TNibToolCommand c;
+    c.Name = "import";
+    c.Synopsis = "import OUT.nib IN...";
+    c.Help = "  import OUT.nib IN...    a notebook of text, Markdown, folders, TreePad, CherryTree\n"
+             "                          and notebooks, one top-level section per IN\n";
+    c.MinOperands = 2;
+    c.Run = [](const std::vector<std::string>& operands, TCodePage codePage, std::ostream& out) {
+        // Qt's SQL drivers are plugins, found through the application; only this command
+        // needs one.
+        static int argc = 1;
+        static char name[] = "lumko-nib";
+        static char* argv[] = {name, nullptr};
+        std::unique_ptr<QCoreApplication> app;
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        size_t skipped = 0;
+        const int count = ImportToNotebook(
+            operands[0], std::vector<std::string>(operands.begin() + 1, operands.end()), codePage,
+            &skipped);
+        out << "ok: " << count << " sections";
+        if (skipped)
+            out << ", " << skipped << (skipped == 1 ? " file" : " files") << " skipped";
+        out << '\n';
+    };
+    AddNibToolCommand(std::move(c));
+}

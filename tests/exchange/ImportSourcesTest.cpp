@@ -1,0 +1,368 @@
+// The import readers: each format against what it holds, and the bad inputs.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmark.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "../core/TempFiles.h"
+#include "core/Errors.h"
+#include "core/SectionTree.h"
+#include "exchange/ImportReaders.h"
+#include "exchange/ImportSources.h"
+#include "exchange/ImportTool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Fixtures = LUMKO_EXCHANGE_FIXTURES;
+
+// "level:name" per section, then "|text" when it has one.
+std::string Outline(const TImportResult& r) {
+    std::string out;
+    for (const TImportSection& s : r.Sections) {
+        out += std::to_string(s.Level) + ":" + s.Name;
+        if (!s.Text.empty())
+            out += "|" + s.Text;
+        out += "\n";
+    }
+    return out;
+}
+
+std::string ImportError(const std::string& path) {
+    try {
+        ReadImportSource(path, TCodePage::Win1251);
+    } catch (const ELumkoError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// Restores the limits a test changed.
+struct TLimitsGuard {
+    TImportLimits Saved = ImportLimits();
+    ~TLimitsGuard() { ImportLimits() = Saved; }
+};
+
+} // namespace
+
+TEST(ImportSources, ContentDecidesBeforeTheExtension) {
+    TTempDir dir;
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        TImportFormat Format;
+    } cases[] = {
+        {"notes.txt", std::string("NIB\x01\0\0\0\0\0\0\0\0", 12), TImportFormat::Nib},
+        {"notes.md", "<Treepad version 3.0>\n", TImportFormat::TreePad},
+        {"x.txt", "<hj-Treepad version 0.9>\n", TImportFormat::TreePad},
+        {"tree.xml", "<?xml version=\"1.0\"?>\n<cherrytree>\n</cherrytree>\n",
+         TImportFormat::CherryTreeXml},
+        {"db.bin", std::string("SQLite format 3\0", 16), TImportFormat::CherryTreeSqlite},
+        {"READ.MD", "# Title\n", TImportFormat::Markdown},
+        {"plain.markdown", "text\n", TImportFormat::Markdown},
+        {"plain.txt", "# not a heading here\n", TImportFormat::Text},
+        {"noext", "text\n", TImportFormat::Text},
+    };
+    for (const auto& c : cases) {
+        WriteText(dir.File(c.Name), c.Bytes);
+        EXPECT_EQ(DetectImportFormat(dir.File(c.Name)), c.Format) << c.Name;
+    }
+    EXPECT_EQ(DetectImportFormat(dir.Path), TImportFormat::Folder);
+    EXPECT_EQ(ImportError(dir.File("missing.md")),
+              "Can not open file \"" + dir.File("missing.md") + "\".");
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    EXPECT_NE(ImportError(dir.File("fifo")).find("neither a file nor a folder"), std::string::npos);
+}
+
+TEST(ImportSources, MarkdownHeadingsBecomeSectionsAndTheTextStaysByteForByte) {
+    const std::string md = "Intro  \r\n\r\n"
+                           "# One\n"
+                           "text *one*\n\n"
+                           "### Jumped\n"
+                           "```\n# fenced, no heading\n```\n"
+                           "    # indented code\n"
+                           "> # quoted\n"
+                           "Two `code` \\#\n"
+                           "===\n"
+                           "## Deep\n"
+                           "last line without break";
+    const TImportResult r = ReadMarkdown(md, "f.md");
+    EXPECT_EQ(Outline(r), "0:f.md|Intro  \r\n\r\n\n"
+                          "1:One|text *one*\n\n\n"
+                          "2:Jumped|```\n# fenced, no heading\n```\n    # indented code\n"
+                          "> # quoted\n\n"
+                          "1:Two code #\n"
+                          "2:Deep|last line without break\n");
+    // A document of nothing but headings, and one without any.
+    EXPECT_EQ(Outline(ReadMarkdown("# A\n## B\n", "h")), "0:h\n1:A\n2:B\n");
+    EXPECT_EQ(Outline(ReadMarkdown("", "e")), "0:e\n");
+}
+
+// The headings a full parse of the whole text finds at the document's top level, as
+// "level:name;" with the name as its text runs.
+static std::string FullParseHeadings(const std::string& md) {
+    cmark_node* doc = cmark_parse_document(md.data(), md.size(), CMARK_OPT_DEFAULT);
+    std::string out;
+    for (cmark_node* c = cmark_node_first_child(doc); c; c = cmark_node_next(c)) {
+        if (cmark_node_get_type(c) != CMARK_NODE_HEADING)
+            continue;
+        std::string name;
+        cmark_iter* it = cmark_iter_new(c);
+        for (cmark_event_type e; (e = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+            cmark_node* n = cmark_iter_get_node(it);
+            const cmark_node_type t = cmark_node_get_type(n);
+            if (e == CMARK_EVENT_ENTER &&
+                (t == CMARK_NODE_TEXT || t == CMARK_NODE_CODE || t == CMARK_NODE_HTML_INLINE))
+                name += cmark_node_get_literal(n);
+            else if (e == CMARK_EVENT_ENTER &&
+                     (t == CMARK_NODE_SOFTBREAK || t == CMARK_NODE_LINEBREAK))
+                name += ' ';
+        }
+        cmark_iter_free(it);
+        out += std::to_string(cmark_node_get_heading_level(c)) + ":" + name + ";";
+    }
+    cmark_node_free(doc);
+    return out;
+}
+
+TEST(ImportSources, MarkdownFindsTheHeadingsAFullParseFinds) {
+    // Blocks whose end or kind hangs on more than a line's first character.
+    const char* const docs[] = {
+        "<div>\nhtml text\n# inside html\n\n# after\n",
+        "<!-- comment\nstill comment\n# in comment\nend -->\n# out\n",
+        "<script>\ncode here\n# in script\n</script>\n# out\n",
+        "[ref]: /url\n\"title\nmore words\"\n===\n",
+        "[ref]:\nhttp://x\nplain\n===\n",
+        "# top\npara one\nstill para\nTitle text\n---\nbody\n",
+        "- item\n  more item\n  # heading in item\n# top\n",
+        "> quote\nlazy line\n# top\n",
+        "    indented code\n    more code\nprose\n# top\n",
+        "~~~\ncode\nwords\n~~~~\n# top\n",
+        "1. one\n   two words\n\n   three\nfour\n# top\n",
+        "\tTabbed code\n\tmore\nText [link][ref] and `code`\n# H *em* [ref]\n\n[ref]: /u\n",
+        "Setext with [ref]\nsecond line\n===\n\n[ref]: /u\n",
+        "caf\xC3\xA9 line\n\xD0\xBC\xD0\xB8\xD1\x80\n====\n",
+        "a\r\nb\r\n# crlf\r\nc\rd\r## cr\r",
+    };
+    for (const char* md : docs) {
+        std::string found;
+        const TImportResult r = ReadMarkdown(md, "m");
+        // Levels as written: none of these jumps.
+        for (size_t i = 1; i < r.Sections.size(); ++i)
+            found += std::to_string(r.Sections[i].Level) + ":" + r.Sections[i].Name + ";";
+        EXPECT_EQ(found, FullParseHeadings(md)) << md;
+    }
+}
+
+TEST(ImportSources, TextIsUtf8WhenValidElseTheCodePage) {
+    TTempDir dir;
+    WriteText(dir.File("u.txt"), "\xEF\xBB\xBF\xD0\x9C\xD0\xB8\xD1\x80\r\n");
+    WriteText(dir.File("c.txt"), "\xCC\xE8\xF0\n"); // the same word in Windows-1251
+    EXPECT_EQ(Outline(ReadImportSource(dir.File("u.txt"), TCodePage::Win1251)),
+              "0:u.txt|\xD0\x9C\xD0\xB8\xD1\x80\r\n\n");
+    EXPECT_EQ(Outline(ReadImportSource(dir.File("c.txt"), TCodePage::Win1251)),
+              "0:c.txt|\xD0\x9C\xD0\xB8\xD1\x80\n\n");
+}
+
+TEST(ImportSources, AFolderIsItsTreeOfTextAndMarkdownFiles) {
+    TTempDir dir;
+    const std::string root = dir.File("notes");
+    fs::create_directories(root + "/b-sub/deeper");
+    fs::create_directories(root + "/.hidden");
+    WriteText(root + "/c.txt", "see\n");
+    WriteText(root + "/a.md", "pre\n# H\nh\n");
+    WriteText(root + "/b-sub/deeper/x.txt", "x");
+    WriteText(root + "/.secret.txt", "no");
+    WriteText(root + "/.hidden/y.txt", "no");
+    WriteText(root + "/picture.png", "png");
+    WriteText(dir.File("outside.txt"), "out");
+    fs::create_symlink(dir.File("outside.txt"), root + "/link-out.txt");
+    fs::create_symlink(root + "/c.txt", root + "/link-in.txt");
+    const TImportResult r = ReadImportSource(root, TCodePage::Win1251);
+    EXPECT_EQ(Outline(r), "0:notes\n"
+                          "1:a.md|pre\n\n"
+                          "2:H|h\n\n"
+                          "1:b-sub\n"
+                          "2:deeper\n"
+                          "3:x.txt|x\n"
+                          "1:c.txt|see\n\n"
+                          "1:link-in.txt|see\n\n");
+    EXPECT_EQ(r.Skipped, 2u); // the picture and the link that leads out
+
+    fs::create_symlink(root, root + "/b-sub/loop");
+    EXPECT_NE(ImportError(root).find("loop"), std::string::npos) << ImportError(root);
+}
+
+TEST(ImportSources, TreePadNodesBecomeTheTree) {
+    const std::string end = "<end node> 5P9i0s8y19Z\n";
+    const std::string tp = "<Treepad version 2.7>\r\n"
+                           "dt=Text\r\n<node>\r\nRoot\r\n0\r\nline 1\r\nline 2\r\n" + end +
+                           "dt=Text\n<node>\nChild\n1\n" + end +
+                           "dt=Text\n<node>\nSecond root\n0\nx\n" + end;
+    EXPECT_EQ(Outline(ReadTreePad(tp, "t.hjt")),
+              "0:t.hjt\n1:Root|line 1\nline 2\n2:Child\n1:Second root|x\n");
+
+    const std::string head = "<Treepad version 2.7>\ndt=Text\n<node>\nRoot\n0\n";
+    const struct {
+        std::string Bytes;
+        const char* Says;
+    } bad[] = {
+        {head + "text but no end", "ends in the middle of node \"Root\""},
+        {head + end + "dt=Text\n<node>\nJump\n2\n" + end, "more than one level below"},
+        {"<Treepad version 2.7>\ndt=Text\n<node>\nN\nfirst\n" + end, "is not a number"},
+        {"<Treepad version 2.7>\ndt=RTF\n<node>\nN\n0\n" + end, "type \"RTF\" cannot be imported"},
+        {"<Treepad version 2.7>\ndt=Text\n<node>\nN", "ends in the middle of a node"},
+    };
+    for (const auto& c : bad) {
+        try {
+            ReadTreePad(c.Bytes, "t");
+            ADD_FAILURE() << c.Bytes;
+        } catch (const ELumkoError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << e.what();
+        }
+    }
+}
+
+// What the fixtures' README says the notebook holds, node by node.
+static const char* const CherryTreeOutline =
+    "1:Заметки|First paragraph of plain text.\n\nSecond paragraph with a bold word and an italic "
+    "word and a red word.\n\nA bulleted list:\n• apples\n• pears\n• plums\nSee the Debian "
+    "website.\n\nПривет, мир! Это строка на русском языке.\n"
+    "2:Проект|Project node with a code box and a table.\n"
+    "def greet(name):\n    return \"Hello, \" + name + \" <&>\"\nprint(greet(\"world\"))"
+    "\nA table:\nName | Value\nМосква | 12.5\nEnd of project node.\n"
+    "3:A & B <test> \"q\"|An embedded 16x16 red PNG image:\n[image]\nText after the image.\n"
+    "3:Empty node\n"
+    "2:Plain notes|Plain text line one.\nLine two with <angle> & ampersand.\nТретья строка.\n"
+    "1:script.py|import sys\n\nfor arg in sys.argv:\n    print(arg)\n"
+    "1:Misc|Last top-level node, rich text.\n";
+
+TEST(ImportSources, CherryTreeXmlAndSqliteGiveWhatTheNotebookHolds) {
+    for (const char* file : {"rich.ctd", "rich.ctb"}) {
+        const TImportResult r = ReadImportSource(Fixtures + "/" + file, TCodePage::Win1251);
+        EXPECT_EQ(Outline(r), std::string("0:") + file + "\n" + CherryTreeOutline) << file;
+    }
+    EXPECT_EQ(Outline(ReadImportSource(Fixtures + "/plain.ctd", TCodePage::Win1251)),
+              "0:plain.ctd\n"
+              "1:Parent|This is the parent node.\nIt has two children.\nThird line of the parent.\n"
+              "2:Child A|First child, line one.\nFirst child, line two.\n"
+              "2:Child B|Second child, line one.\nSecond child, line two.\nSecond child, line "
+              "three.\n");
+}
+
+TEST(ImportSources, HostileOrDamagedFilesAreRefusedNamingTheFile) {
+    TTempDir dir;
+    TLimitsGuard guard;
+    const std::string rich = ReadText(Fixtures + "/rich.ctd");
+    const std::string ctb = ReadText(Fixtures + "/rich.ctb");
+    std::string deep = "<?xml version=\"1.0\"?>\n<cherrytree>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<node name=\"n\">";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* Says;
+    } cases[] = {
+        {"bomb.ctd",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY a \"aaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+         "<cherrytree><node name=\"&c;\"/></cherrytree>",
+         "document type (DTD)"},
+        {"cut.ctd", rich.substr(0, rich.size() / 2), "XML"},
+        {"deep.ctd", deep, "deeper than 256 levels"},
+        {"cut.ctb", ctb.substr(0, 4096), "damaged"},
+        {"bad.nib", std::string("NIB\x01\x05\0\0\0ab", 10), "Invalid file structure"},
+    };
+    for (const auto& c : cases) {
+        WriteText(dir.File(c.Name), c.Bytes);
+        const std::string error = ImportError(dir.File(c.Name));
+        EXPECT_EQ(error.rfind("Cannot import \"" + dir.File(c.Name) + "\": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.Says), std::string::npos) << c.Name << ": " << error;
+    }
+
+    // A file past the limit is refused before it is read: a sparse gigabyte, and a small file
+    // under a small limit.
+    const std::string big = dir.File("big.md");
+    WriteText(big, "");
+    fs::resize_file(big, uint64_t{1} << 30);
+    EXPECT_NE(ImportError(big).find("1024 MB large; files over 512 MB"), std::string::npos)
+        << ImportError(big);
+    ImportLimits().MaxFileSize = 1 << 20;
+    WriteText(dir.File("two.txt"), std::string(2 << 20, 'x'));
+    EXPECT_NE(ImportError(dir.File("two.txt")).find("over 1 MB"), std::string::npos);
+    ImportLimits().MaxDepth = 2;
+    fs::create_directories(dir.File("f/a/b/c"));
+    EXPECT_NE(ImportError(dir.File("f")).find("deeper than 2 levels"), std::string::npos);
+}
+
+TEST(ImportSources, ANotebookIsMergedAsASubtree) {
+    TTempDir dir;
+    // Name=T; A with text x, its child B.
+    WriteText(dir.File("n.nib"), std::string("NIB\x01\x08\0\0\0Name=T\r\n\x07\0\0\0A\r\n\tB\r\n"
+                                             "\x01\0\0\0x\0\0\0\0",
+                                             36));
+    EXPECT_EQ(Outline(ReadImportSource(dir.File("n.nib"), TCodePage::Win1251)),
+              "0:n.nib\n1:A|x\n2:B\n");
+}
+
+TEST(ImportSources, TheBuiltTreeTakesTheSectionsAndListsTextThePageCannotHold) {
+    TSectionTree tree;
+    tree.AddRoot("first");
+    tree.AddRoot("last");
+    TImportResult r;
+    r.Sections = {{0, "file", "a\nb", false},
+                  {1, "Имя", "Текст", false},
+                  {3, "jump", "", false},
+                  {1, "raw", "r\r\n", true}};
+    std::vector<TLossyImport> lossy;
+    TTreeNode* top = BuildImport(tree, 1, r, TCodePage::Win1252, &lossy);
+    ASSERT_EQ(tree.RootCount(), 3);
+    EXPECT_EQ(tree.Root(1), top);
+    EXPECT_EQ(top->Data()->Content, "a\r\nb");
+    ASSERT_EQ(top->Count(), 2);
+    EXPECT_EQ(top->Child(0)->Text(), "???");
+    EXPECT_EQ(top->Child(0)->Data()->Content, "?????");
+    EXPECT_EQ(top->Child(0)->Child(0)->Text(), "jump");
+    EXPECT_EQ(top->Child(1)->Data()->Content, "r\r\n");
+    ASSERT_EQ(lossy.size(), 1u);
+    EXPECT_EQ(lossy[0].Node, top->Child(0));
+    EXPECT_EQ(lossy[0].Shown, "Текст");
+}
+
+TEST(ImportSources, TheCommandLineBuildsANotebookOrWritesNothing) {
+    TTempDir dir;
+    WriteText(dir.File("a.md"), "# A\ntext\n");
+    WriteText(dir.File("b.txt"), "plain");
+    const std::string out = dir.File("out.nib");
+    const std::string tool = LUMKO_NIB_TOOL;
+    const auto run = [&](const std::string& args) {
+        return WEXITSTATUS(std::system((tool + " " + args + " >" + dir.File("stdout") + " 2>" +
+                                        dir.File("stderr")).c_str()));
+    };
+    EXPECT_EQ(run("import " + out + " " + dir.File("a.md") + " " + dir.File("b.txt")), 0);
+    EXPECT_EQ(ReadText(dir.File("stdout")), "ok: 3 sections\n");
+    EXPECT_EQ(run("tree " + out), 0);
+    EXPECT_EQ(ReadText(dir.File("stdout")), "0\t0\t0\ta.md\n1\t1\t6\tA\n2\t0\t5\tb.txt\n");
+
+    WriteText(dir.File("bad.ctd"), "<?xml version=\"1.0\"?><cherrytree><node");
+    const std::string other = dir.File("other.nib");
+    EXPECT_EQ(run("import " + other + " " + dir.File("a.md") + " " + dir.File("bad.ctd")), 1);
+    EXPECT_NE(ReadText(dir.File("stderr")).find("Cannot import \"" + dir.File("bad.ctd")),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_EQ(run("import " + other), 2);
+    EXPECT_NE(ReadText(dir.File("stderr")).find("usage: lumko-nib import OUT.nib IN..."),
+              std::string::npos);
+}
+
+int main(int argc, char** argv) {
+    // Qt's SQL drivers are plugins, found through the application.
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
