@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "core/NibTool.h"
+#include "exchange/ExportTool.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    // The commands of the other formats.
+    AddExportNibCommand();
     const std::vector<std::string> args(argv + 1, argv + argc);
     return RunNibTool(args, std::cout, std::cerr);
 }

@@ -19,7 +19,7 @@
 #include "core/Version.h"
 #include "core/uSection.h"
 
-static constexpr const char* Usage =
+static constexpr const char* UsageHead =
     "usage: lumko-nib [--codepage 1251|1252|866] COMMAND ARGS...\n"
     "       lumko-nib --help | --version\n"
     "commands:\n"
@@ -28,15 +28,28 @@ static constexpr const char* Usage =
     "  header FILE             the header lines\n"
     "  cat [--utf8] FILE INDEX the text of the section at INDEX (0 is the first)\n"
     "  rewrite IN OUT          read IN and write it to OUT unchanged\n"
-    "  open PATH               ask the running Lumko to open PATH\n"
+    "  open PATH               ask the running Lumko to open PATH\n";
+static constexpr const char* UsageTail =
     "--codepage names the code page of the notebook's text (default 1251).\n"
     "--help shows this text, --version the program's version.\n";
 
-// A usage error: the message is followed by the usage text and exit code 2.
-class EUsage : public ELumkoError {
-public:
-    using ELumkoError::ELumkoError;
-};
+static std::vector<TNibExtraCommand>& ExtraCommands() {
+    static std::vector<TNibExtraCommand> commands;
+    return commands;
+}
+
+void AddNibCommand(TNibExtraCommand command) {
+    ExtraCommands().push_back(std::move(command));
+}
+
+static std::string UsageText() {
+    std::string text = UsageHead;
+    for (const TNibExtraCommand& c : ExtraCommands())
+        text += "  " + c.Synopsis + "\n      " + c.Purpose + "\n";
+    return text + UsageTail;
+}
+
+using EUsage = ENibUsage;
 
 struct TNibCommand {
     TCodePage CodePage = TCodePage::Win1251;
@@ -44,6 +57,9 @@ struct TNibCommand {
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Words; // the command and its operands
+    // Everything after the command's name but the global options, for an extra command.
+    std::vector<std::string> Rest;
+    std::string UnknownOption; // the first, refused by the core's own commands
 };
 
 static TCodePage ParseCodePage(const std::string& text) {
@@ -63,10 +79,15 @@ static TNibCommand ParseArgs(const std::vector<std::string>& args) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        const bool afterCommand = !cmd.Words.empty();
         if (optionsEnded || a.size() < 2 || a[0] != '-' || (a[1] != '-' && a != "-h")) {
+            if (afterCommand)
+                cmd.Rest.push_back(a);
             cmd.Words.push_back(a);
         } else if (a == "--") {
             optionsEnded = true;
+            if (afterCommand)
+                cmd.Rest.push_back(a);
         } else if (a == "--codepage") {
             if (i + 1 == args.size())
                 throw EUsage("--codepage needs a value");
@@ -79,6 +100,11 @@ static TNibCommand ParseArgs(const std::vector<std::string>& args) {
             cmd.Help = true;
         } else if (a == "--version") {
             cmd.Version = true;
+        } else if (afterCommand) {
+            // Perhaps an extra command's own option; the core's commands refuse it.
+            if (cmd.UnknownOption.empty())
+                cmd.UnknownOption = a;
+            cmd.Rest.push_back(a);
         } else {
             throw EUsage(FormatStr("unknown option \"%s\"", a.c_str()));
         }
@@ -146,8 +172,19 @@ static void RunCommand(const TNibCommand& cmd, std::ostream& out) {
     };
     const auto* known = std::find_if(std::begin(Commands), std::end(Commands),
                                      [&](const auto& c) { return name == c.Name; });
-    if (known == std::end(Commands))
+    if (known == std::end(Commands)) {
+        for (const TNibExtraCommand& extra : ExtraCommands()) {
+            if (extra.Name == name) {
+                if (cmd.Utf8)
+                    throw EUsage("--utf8 applies to cat only");
+                extra.Run(cmd.Rest, cmd.CodePage, out);
+                return;
+            }
+        }
         throw EUsage(FormatStr("unknown command \"%s\"", name.c_str()));
+    }
+    if (!cmd.UnknownOption.empty())
+        throw EUsage(FormatStr("unknown option \"%s\"", cmd.UnknownOption.c_str()));
     if (cmd.Words.size() != known->Operands + 1)
         throw EUsage(FormatStr("usage: lumko-nib %s", known->Synopsis));
     if (cmd.Utf8 && name != "cat")
@@ -184,7 +221,7 @@ int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
         const TNibCommand cmd = ParseArgs(args);
         if (cmd.Help || cmd.Version) {
-            out << (cmd.Help ? Usage : "lumko-nib " LUMKO_VERSION "\n");
+            out << (cmd.Help ? UsageText() : "lumko-nib " LUMKO_VERSION "\n");
             out.flush();
             return out ? NibExitOk : NibExitFailed;
         }
@@ -198,7 +235,7 @@ int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         return NibExitOk;
     } catch (const EUsage& e) {
-        err << "lumko-nib: " << e.what() << '\n' << Usage;
+        err << "lumko-nib: " << e.what() << '\n' << UsageText();
         return NibExitUsage;
     } catch (const ELumkoError& e) {
         err << "lumko-nib: " << e.what() << '\n';
