@@ -46,6 +46,7 @@
 #include "navigator/SortCommands.h"
 #include "navigator/TreeMoves.h"
 #include "printing/PrintCommands.h"
+#include "exchange/ExportCommand.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/ButtonMnemonics.h"
@@ -391,6 +392,8 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TFavorites>(*FWorkbench));
     FModules.push_back(std::make_unique<TInfoCommand>(*FWorkbench));
     FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
+    // Export: the File menu's Export... and the options' "Export" page.
+    FModules.push_back(std::make_unique<TExportCommands>(*FWorkbench));
 }
 
 void TLumkoForm::AddSlot(QWidget* menu, const QString& slot) {

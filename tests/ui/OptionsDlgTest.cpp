@@ -50,7 +50,8 @@ TEST_F(TOptionsDlgTest, TheDialogShowsTheStoredValuesAndCancelChangesNothing) {
     const std::string before = SettingsText();
     ShowOptions([](TOptionsDlg& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Options"));
-        ASSERT_EQ(d.OpTV->topLevelItemCount(), 1) << "only the pages that exist";
+        ASSERT_EQ(d.OpTV->topLevelItemCount(), 1 + static_cast<int>(d.Pages.size()))
+            << "only the pages that exist";
         EXPECT_EQ(d.OpTV->topLevelItem(0)->text(0), QStringLiteral("Base"));
         TFrame1& f = *d.Frame1;
         EXPECT_FALSE(f.AlwaysOnTopCheckBox->isChecked());
