@@ -113,9 +113,8 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
     }
     // Entries without a command can never run.
     for (const char* name :
-         {"FileExport", "FileImport", "TvppCut", "TvppCopy", "TvppPaste", "NaviQSort"})
+         {"FileImport", "TvppCut", "TvppCopy", "TvppPaste", "NaviQSort"})
         EXPECT_FALSE(Form->Action(name)->isEnabled()) << name;
-    Key(Form->TV, Qt::Key_E, Qt::ControlModifier);
     Key(Form->TV, Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(Names(), "(No Name);");
     EXPECT_TRUE(Questions.Asked.empty());

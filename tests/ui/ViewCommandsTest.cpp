@@ -113,7 +113,6 @@ TEST_F(TViewCommandsTest, CommandsWithoutACommandStayDisabled) {
         const char* Caption;
         QKeySequence Keys;
     } cases[] = {
-        {"FileExport", "Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
         {"FileImport", "Import...", QKeySequence(Qt::CTRL | Qt::Key_I)},
         {"ServiceNewWindow", "New window...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
         {"ViewFullScreen", "Full screen", QKeySequence(Qt::Key_F11)},
