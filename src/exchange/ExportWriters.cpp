@@ -179,16 +179,13 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 // Whether a line can hold a link at all: every link has a scheme's colon, an e-mail's "@"
 // or a host starting "www." or "ftp.". Most lines of prose have none of them.
 bool MayHoldLink(std::string_view line) {
-    if (line.find_first_of(":@") != std::string_view::npos)
+    if (std::memchr(line.data(), ':', line.size()) || std::memchr(line.data(), '@', line.size()))
         return true;
-    for (size_t dot = line.find('.'); dot != std::string_view::npos; dot = line.find('.', dot + 1)) {
-        if (dot >= 3) {
-            std::string host(line.substr(dot - 3, 3));
-            for (char& c : host)
-                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            if (host == "www" || host == "ftp")
-                return true;
-        }
+    const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    for (size_t dot = line.find('.', 3); dot != std::string_view::npos; dot = line.find('.', dot + 1)) {
+        const char a = lower(line[dot - 3]), b = lower(line[dot - 2]), c = lower(line[dot - 1]);
+        if ((a == 'w' && b == 'w' && c == 'w') || (a == 'f' && b == 't' && c == 'p'))
+            return true;
     }
     return false;
 }
@@ -323,6 +320,132 @@ template <class F> void ForEachLine(std::string_view text, F f) {
     }
 }
 
+
+// Section text from code page bytes to UTF-8 with LF line ends in one pass through a table of
+// the 256 bytes, escaped for HTML or for Markdown's line starts on the way: the bytes below
+// 0x80 are ASCII in every single-byte page, so the rules that look at ASCII look at the bytes.
+// A page that is not one byte per character goes the long way round.
+class TTextDecoder {
+public:
+    TTextDecoder(TCodePage cp, bool html) : CodePage(cp) {
+        for (int b = 0; b < 256; ++b) {
+            const std::string one(1, static_cast<char>(b));
+            std::string e = b == '\r' || b == '\n' ? one : DecodeToUtf8(one, cp);
+            if (html) {
+                std::string escaped;
+                AppendHtml(escaped, e);
+                e = escaped;
+            }
+            Single = Single && e.size() <= sizeof(Enc[0]);
+            if (!Single)
+                break;
+            std::memcpy(Enc[b], e.data(), e.size());
+            Len[b] = static_cast<unsigned char>(e.size());
+            MaxLen = std::max(MaxLen, e.size());
+        }
+        Single = Single && DecodeToUtf8("\xC3\xA9", cp) == DecodeToUtf8("\xC3", cp) + DecodeToUtf8("\xA9", cp);
+    }
+
+    // Appends bytes holding no line break. Every byte copies a whole table entry and the
+    // output moves on by the entry's length: no branch per byte.
+    void AppendPiece(std::string& out, std::string_view bytes) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t old = out.size();
+        out.resize(old + bytes.size() * MaxLen + sizeof(Enc[0]));
+        char* w = out.data() + old;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            std::memcpy(w, Enc[p[i]], sizeof(Enc[0]));
+            w += Len[p[i]];
+        }
+        out.resize(static_cast<size_t>(w - out.data()));
+    }
+
+    void AppendHtmlText(std::string& out, std::string_view bytes) const {
+        if (!Single)
+            return ::AppendHtmlText(out, ToUtf8Lf(bytes, CodePage));
+        std::string line;
+        ForEachCpLine(bytes, [&](std::string_view piece, bool ended) {
+            if (MayHoldLink(piece)) {
+                line.clear();
+                for (const char c : piece)
+                    line += DecodeToUtf8(std::string_view(&c, 1), CodePage);
+                AppendHtmlLine(out, line);
+            } else {
+                AppendPiece(out, piece);
+            }
+            if (ended)
+                out += '\n';
+        });
+    }
+
+    void AppendMarkdownText(std::string& out, std::string_view bytes) const {
+        if (!Single) {
+            out += EscapeMarkdownLines(ToUtf8Lf(bytes, CodePage));
+            return;
+        }
+        ForEachCpLine(bytes, [&](std::string_view piece, bool ended) {
+            size_t columns = 0;
+            const size_t indent = IndentOf(piece, columns);
+            const size_t at = columns < 4 ? MarkdownEscapeAt(piece.substr(indent)) : std::string_view::npos;
+            if (at == std::string_view::npos) {
+                AppendPiece(out, piece);
+            } else {
+                AppendPiece(out, piece.substr(0, indent + at));
+                out += '\\';
+                AppendPiece(out, piece.substr(indent + at));
+            }
+            if (ended)
+                out += '\n';
+        });
+    }
+
+    void AppendText(std::string& out, std::string_view bytes) const {
+        if (!Single) {
+            out += ToUtf8Lf(bytes, CodePage);
+            return;
+        }
+        ForEachCpLine(bytes, [&](std::string_view piece, bool ended) {
+            AppendPiece(out, piece);
+            if (ended)
+                out += '\n';
+        });
+    }
+
+private:
+    // The lines of bytes, each without its break (CR LF, CR or LF); ended tells whether one
+    // followed.
+    template <class F> static void ForEachCpLine(std::string_view bytes, F f) {
+        const char* const base = bytes.data();
+        const size_t n = bytes.size();
+        // The next CR and the next LF, each looked for again only once passed.
+        const auto next = [&](char c, size_t from) {
+            const void* at = from < n ? std::memchr(base + from, c, n - from) : nullptr;
+            return at ? static_cast<size_t>(static_cast<const char*>(at) - base) : n;
+        };
+        size_t cr = next('\r', 0), lf = next('\n', 0);
+        size_t start = 0;
+        while (start < n) {
+            if (cr < start)
+                cr = next('\r', start);
+            if (lf < start)
+                lf = next('\n', start);
+            const size_t end = std::min(cr, lf);
+            if (end == n) {
+                f(bytes.substr(start), false);
+                return;
+            }
+            f(bytes.substr(start, end - start), true);
+            start = end + (end == cr && end + 1 < n && base[end + 1] == '\n' ? 2 : 1);
+        }
+    }
+
+    TCodePage CodePage;
+    bool Single = true;
+    char Enc[256][16] = {};
+    unsigned char Len[256] = {};
+    size_t MaxLen = 1;
+};
+
 int HtmlHeadingLevel(int level) {
     return std::min(level + 1, 6);
 }
@@ -455,6 +578,7 @@ TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<
 }
 
 void WriteExportText(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress) {
+    const TTextDecoder decoder(s.CodePage, false);
     TBufferedSink buffer(sink);
     TProgressCounter counter(s, progress);
     std::string& out = buffer.Out();
@@ -472,9 +596,9 @@ void WriteExportText(const TExportSnapshot& s, const TByteSink& sink, const TExp
         out += '\n';
         out.append(std::max<size_t>(1, Utf8Length(line)), '=');
         out += '\n';
-        const std::string text = ToUtf8Lf(section.Text, s.CodePage);
-        out += text;
-        if (!text.empty() && text.back() != '\n')
+        const size_t before = out.size();
+        decoder.AppendText(out, section.Text);
+        if (out.size() > before && out.back() != '\n')
             out += '\n';
         out += '\n';
         counter.Add(section.Text.size());
@@ -484,6 +608,7 @@ void WriteExportText(const TExportSnapshot& s, const TByteSink& sink, const TExp
 }
 
 void WriteExportHtml(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress) {
+    const TTextDecoder decoder(s.CodePage, true);
     TBufferedSink buffer(sink);
     TProgressCounter counter(s, progress);
     std::string& out = buffer.Out();
@@ -541,7 +666,7 @@ void WriteExportHtml(const TExportSnapshot& s, const TByteSink& sink, const TExp
         if (!section.Text.empty()) {
             // The parser drops a line break right after <pre>: this one, not the text's own.
             out += "<pre" + indent + ">\n";
-            AppendHtmlText(out, ToUtf8Lf(section.Text, s.CodePage));
+            decoder.AppendHtmlText(out, section.Text);
             out += "</pre>\n";
         }
         counter.Add(section.Text.size());
@@ -614,6 +739,7 @@ std::string EscapeMarkdownInline(std::string_view utf8) {
 
 void WriteExportMarkdown(const TExportSnapshot& s, const TByteSink& sink,
                          const TExportProgress& progress) {
+    const TTextDecoder decoder(s.CodePage, false);
     TBufferedSink buffer(sink);
     TProgressCounter counter(s, progress);
     std::string& out = buffer.Out();
@@ -624,9 +750,10 @@ void WriteExportMarkdown(const TExportSnapshot& s, const TByteSink& sink,
             out += ' ' + name;
         out += '\n';
         // The text follows as written, ended by one line break that belongs to no text.
-        const std::string text = EscapeMarkdownLines(ToUtf8Lf(section.Text, s.CodePage));
-        if (!text.empty())
-            out += text + '\n';
+        const size_t before = out.size();
+        decoder.AppendMarkdownText(out, section.Text);
+        if (out.size() > before)
+            out += '\n';
         counter.Add(section.Text.size());
         buffer.MaybeFlush();
     }
