@@ -113,6 +113,20 @@ void BM_Export(benchmark::State& state, TExportFormat format) {
         exportTime += s;
         state.SetIterationTime(s);
     }
+    // Where the time goes: the snapshot, and the writer into a sink that drops the bytes.
+    TExportSnapshot snapshot;
+    const double snap = Timed([&] { snapshot = TakeExportSnapshot(*c.Notebook, c.Nodes, true); });
+    const TByteSink drop = [](std::string_view piece) { benchmark::DoNotOptimize(piece.data()); };
+    const double convert = Timed([&] {
+        if (format == TExportFormat::Html)
+            WriteExportHtml(snapshot, drop);
+        else if (format == TExportFormat::Markdown)
+            WriteExportMarkdown(snapshot, drop);
+        else
+            WriteExportText(snapshot, drop);
+    });
+    state.counters["snapshot_s"] = snap;
+    state.counters["convert_s"] = convert;
     state.counters["nib_MB"] = static_cast<double>(std::filesystem::file_size(nib)) / 1e6;
     state.counters["export_MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
     state.counters["nib_s"] = nibTime / static_cast<double>(state.iterations());
