@@ -133,8 +133,9 @@ void BM_Export(benchmark::State& state, TExportFormat format) {
     state.counters["vs_nib"] = exportTime / nibTime;
 }
 
-// Chromium loads the page and prints its DOM; a failure to load, a crash or a page it did not
-// finish within the budget fails the benchmark.
+// Chromium loads the page of the first range(0) sections and prints its DOM; a failure to
+// load, a crash or a page it did not finish within the budget fails the benchmark. The page
+// of all 100,000 sections (300 MB) loads too, but takes Chromium more than 3 GB of memory.
 void BM_HtmlInChromium(benchmark::State& state) {
     const char* chromium = nullptr;
     for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
@@ -145,8 +146,10 @@ void BM_HtmlInChromium(benchmark::State& state) {
         return;
     }
     TCase& c = Case();
+    const auto count = static_cast<size_t>(state.range(0));
+    const std::vector<TTreeNode*> nodes(c.Nodes.begin(), c.Nodes.begin() + static_cast<long>(count));
     const std::string page = (Dir().Path / "page.html").string();
-    ExportToPath(TakeExportSnapshot(*c.Notebook, c.Nodes, true), TExportFormat::Html, page);
+    ExportToPath(TakeExportSnapshot(*c.Notebook, nodes, true), TExportFormat::Html, page);
     const std::string dom = (Dir().Path / "dom.txt").string();
     const std::string command = std::string(chromium) +
                                 " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage "
@@ -161,7 +164,7 @@ void BM_HtmlInChromium(benchmark::State& state) {
         }
     }
     // The last section's heading made it into the document Chromium built.
-    const std::string last = "Section 99999</h";
+    const std::string last = "Section " + std::to_string(count - 1) + "</h";
     FILE* f = std::fopen(dom.c_str(), "rb");
     bool found = false;
     if (f) {
@@ -181,6 +184,6 @@ void BM_HtmlInChromium(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_Export, Html, TExportFormat::Html)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, Markdown, TExportFormat::Markdown)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, Text, TExportFormat::Text)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HtmlInChromium)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlInChromium)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -84,7 +84,9 @@ TExportDlg::TExportDlg(TSectionTree& tree, TCodePage codePage, TExportFormat for
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Format:"), FormatComboBox);
     form->addRow(QString(), HeaderCheckBox);
-    form->addRow(QStringLiteral("&Save to:"), targetRow);
+    auto* targetLabel = new QLabel(QStringLiteral("&Save to:"), this);
+    targetLabel->setBuddy(TargetEdit);
+    form->addRow(targetLabel, targetRow);
     qobject_cast<QLabel*>(form->labelForField(FormatComboBox))->setBuddy(FormatComboBox);
 
     OkButton = new TColorBtn(this);
