@@ -11,7 +11,7 @@ DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev make pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core qt6-translations-l10n \
   xdg-utils desktop-file-utils shared-mime-info poppler-utils \
   dpkg-dev lintian appstream file man-db \
-  libcmark-dev libqt6sql6-sqlite
+  libcmark-dev libqt6sql6-sqlite python3-html5lib
 
 .PHONY: deps configure build run test install deb bench fuzz clean
 

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "core/NibTool.h"
+#include "exchange/ExportTool.h"
 #include "exchange/ImportTool.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    // The commands of the other formats.
+    AddExportNibCommand();
     RegisterImportTool();
+    const std::vector<std::string> args(argv + 1, argv + argc);
     return RunNibTool(args, std::cout, std::cerr);
 }

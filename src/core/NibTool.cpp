@@ -24,7 +24,7 @@
 #include "core/Version.h"
 #include "core/uSection.h"
 
-static constexpr const char* UsageCommands =
+static constexpr const char* UsageHead =
     "usage: lumko-nib [--codepage 1251|1252|866] COMMAND ARGS...\n"
     "       lumko-nib --help | --version\n"
     "commands:\n"
@@ -38,31 +38,27 @@ static constexpr const char* UsageCommands =
     "                          every line that holds PATTERN: path:line:text;\n"
     "                          -i ignores case, -w matches whole words only;\n"
     "                          exit 0 when a line matched, 1 when none, 2 on an error\n";
-static constexpr const char* UsageOptions =
+static constexpr const char* UsageTail =
     "--codepage names the code page of the notebook's text (default 1251).\n"
     "--help shows this text, --version the program's version.\n";
 
-static std::vector<TNibToolCommand>& ToolCommands() {
-    static std::vector<TNibToolCommand> commands;
+static std::vector<TNibExtraCommand>& ExtraCommands() {
+    static std::vector<TNibExtraCommand> commands;
     return commands;
 }
 
-void AddNibToolCommand(TNibToolCommand command) {
-    ToolCommands().push_back(std::move(command));
+void AddNibCommand(TNibExtraCommand command) {
+    ExtraCommands().push_back(std::move(command));
 }
 
 static std::string UsageText() {
-    std::string text = UsageCommands;
-    for (const TNibToolCommand& c : ToolCommands())
-        text += c.Help;
-    return text + UsageOptions;
+    std::string text = UsageHead;
+    for (const TNibExtraCommand& c : ExtraCommands())
+        text += "  " + c.Synopsis + "\n      " + c.Purpose + "\n";
+    return text + UsageTail;
 }
 
-// A usage error: the message is followed by the usage text and exit code 2.
-class EUsage : public ELumkoError {
-public:
-    using ELumkoError::ELumkoError;
-};
+using EUsage = ENibUsage;
 
 struct TNibCommand {
     TCodePage CodePage = TCodePage::Win1251;
@@ -70,6 +66,9 @@ struct TNibCommand {
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Words; // the command and its operands
+    // Everything after the command's name but the global options, for an extra command.
+    std::vector<std::string> Rest;
+    std::string UnknownOption; // the first, refused by the core's own commands
 };
 
 static TCodePage ParseCodePage(const std::string& text) {
@@ -89,10 +88,15 @@ static TNibCommand ParseArgs(const std::vector<std::string>& args) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        const bool afterCommand = !cmd.Words.empty();
         if (optionsEnded || a.size() < 2 || a[0] != '-' || (a[1] != '-' && a != "-h")) {
+            if (afterCommand)
+                cmd.Rest.push_back(a);
             cmd.Words.push_back(a);
         } else if (a == "--") {
             optionsEnded = true;
+            if (afterCommand)
+                cmd.Rest.push_back(a);
         } else if (a == "--codepage") {
             if (i + 1 == args.size())
                 throw EUsage("--codepage needs a value");
@@ -105,6 +109,11 @@ static TNibCommand ParseArgs(const std::vector<std::string>& args) {
             cmd.Help = true;
         } else if (a == "--version") {
             cmd.Version = true;
+        } else if (afterCommand) {
+            // Perhaps an extra command's own option; the core's commands refuse it.
+            if (cmd.UnknownOption.empty())
+                cmd.UnknownOption = a;
+            cmd.Rest.push_back(a);
         } else {
             throw EUsage(FormatStr("unknown option \"%s\"", a.c_str()));
         }
@@ -244,20 +253,21 @@ static int RunCommand(const TNibCommand& cmd, std::ostream& out) {
         {"header", 1, "header FILE"},     {"cat", 2, "cat [--utf8] FILE INDEX"},
         {"rewrite", 2, "rewrite IN OUT"}, {"open", 1, "open PATH"},
     };
-    for (const TNibToolCommand& c : ToolCommands()) {
-        if (c.Name != name)
-            continue;
-        if (cmd.Words.size() < c.MinOperands + 1)
-            throw EUsage(FormatStr("usage: lumko-nib %s", c.Synopsis.c_str()));
-        if (cmd.Utf8)
-            throw EUsage("--utf8 applies to cat only");
-        c.Run(std::vector<std::string>(cmd.Words.begin() + 1, cmd.Words.end()), cmd.CodePage, out);
-        return NibExitOk;
-    }
     const auto* known = std::find_if(std::begin(Commands), std::end(Commands),
                                      [&](const auto& c) { return name == c.Name; });
-    if (known == std::end(Commands))
+    if (known == std::end(Commands)) {
+        for (const TNibExtraCommand& extra : ExtraCommands()) {
+            if (extra.Name == name) {
+                if (cmd.Utf8)
+                    throw EUsage("--utf8 applies to cat only");
+                extra.Run(cmd.Rest, cmd.CodePage, out);
+                return NibExitOk;
+            }
+        }
         throw EUsage(FormatStr("unknown command \"%s\"", name.c_str()));
+    }
+    if (!cmd.UnknownOption.empty())
+        throw EUsage(FormatStr("unknown option \"%s\"", cmd.UnknownOption.c_str()));
     if (cmd.Words.size() != known->Operands + 1)
         throw EUsage(FormatStr("usage: lumko-nib %s", known->Synopsis));
     if (cmd.Utf8 && name != "cat")

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/CodePage.h"
+#include "core/Errors.h"
 
 // Exit codes of the tool.
 inline constexpr int NibExitOk = 0;
@@ -19,16 +20,19 @@ inline constexpr int NibExitUsage = 2;
 // to out, messages and the usage text to err. Never throws for bad input.
 int RunNibTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// A command whose formats live outside the core (the program registers it before RunNibTool):
-// its name, synopsis ("import OUT.nib IN..."), line of the usage text, and the step, which gets
-// the operands and throws ELumkoError as the core's commands do.
-struct TNibToolCommand {
-    std::string Name;
-    std::string Synopsis;
-    std::string Help;
-    size_t MinOperands = 1;
-    std::function<void(const std::vector<std::string>& operands, TCodePage codePage,
-                       std::ostream& out)>
-        Run;
+// A usage error: the message is followed by the usage text and exit code 2.
+class ENibUsage : public ELumkoError {
+public:
+    using ELumkoError::ELumkoError;
 };
-void AddNibToolCommand(TNibToolCommand command);
+
+// A command whose work lives outside the core (the exchange formats): the tool's main() adds
+// it before running. Run gets the operands and options after the command's name, as given,
+// and the code page; it throws ELumkoError for a failure, ENibUsage for a usage error.
+struct TNibExtraCommand {
+    std::string Name;
+    std::string Synopsis; // "export FILE --format FMT OUT", shown in the usage
+    std::string Purpose;  // shown beside it
+    std::function<void(const std::vector<std::string>& args, TCodePage cp, std::ostream& out)> Run;
+};
+void AddNibCommand(TNibExtraCommand command);

@@ -39,13 +39,14 @@ int ImportToNotebook(const std::string& out, const std::vector<std::string>& sou
 }
 
 void RegisterImportTool() {
-    TNibToolCommand c;
+    TNibExtraCommand c;
     c.Name = "import";
     c.Synopsis = "import OUT.nib IN...";
-    c.Help = "  import OUT.nib IN...    a notebook of text, Markdown, folders, TreePad, CherryTree\n"
-             "                          and notebooks, one top-level section per IN\n";
-    c.MinOperands = 2;
+    c.Purpose = "a notebook of text, Markdown, folders, TreePad, CherryTree and notebooks,\n"
+                "      one top-level section per IN";
     c.Run = [](const std::vector<std::string>& operands, TCodePage codePage, std::ostream& out) {
+        if (operands.size() < 2)
+            throw ENibUsage("usage: lumko-nib import OUT.nib IN...");
         // Qt's SQL drivers are plugins, found through the application; only this command
         // needs one.
         static int argc = 1;
@@ -63,5 +64,5 @@ void RegisterImportTool() {
             out << ", " << skipped << (skipped == 1 ? " file" : " files") << " skipped";
         out << '\n';
     };
-    AddNibToolCommand(std::move(c));
+    AddNibCommand(std::move(c));
 }

@@ -47,6 +47,7 @@
 #include "navigator/SortCommands.h"
 #include "navigator/TreeMoves.h"
 #include "printing/PrintCommands.h"
+#include "exchange/ExportCommand.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/ButtonMnemonics.h"
@@ -402,6 +403,8 @@ void TLumkoForm::CreateModules() {
     FModules.push_back(std::make_unique<TPatternCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TWindowCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TOptionsCommand>(*FWorkbench));
+    // Export: the File menu's Export... and the options' "Export" page.
+    FModules.push_back(std::make_unique<TExportCommands>(*FWorkbench));
     FModules.push_back(std::make_unique<TImportCommand>(*FWorkbench));
     // Backups, the watch for changes on disk and their options page.
     FModules.push_back(std::make_unique<TBackupCommands>(*FWorkbench));

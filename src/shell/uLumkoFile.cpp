@@ -51,7 +51,7 @@ void TLumkoForm::CreateFileActions() {
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
           QStringLiteral("Save as|Save the active file with a new name"),
           [this] { FileSaveAsExecute(); });
-    // No other format exists yet: both stay disabled.
+    // Their steps come from the exchange module.
     a.Add(QStringLiteral("FileExport"), QStringLiteral("Export..."),
           QKeySequence(Qt::CTRL | Qt::Key_E),
           QStringLiteral("Export|Save the file in other format"));

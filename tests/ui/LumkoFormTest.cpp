@@ -118,10 +118,6 @@ TEST_F(TLumkoFormTest, MenusHoldTheCommandsInTheirOrder) {
         EXPECT_EQ(a->toolTip(), h.ToolTip) << h.Action;
         EXPECT_EQ(a->statusTip(), h.StatusTip) << h.Action;
     }
-    // Entries without a command can never run.
-    for (const char* name : {"FileExport"})
-        EXPECT_FALSE(Form->Action(name)->isEnabled()) << name;
-    Key(Form->TV, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(Names(), "(No Name);");
     EXPECT_TRUE(Questions.Asked.empty());
 }

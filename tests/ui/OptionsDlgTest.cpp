@@ -50,10 +50,12 @@ TEST_F(TOptionsDlgTest, TheDialogShowsTheStoredValuesAndCancelChangesNothing) {
     const std::string before = SettingsText();
     ShowOptions([](TOptionsDlg& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Options"));
-        ASSERT_EQ(d.OpTV->topLevelItemCount(), 3) << "only the pages that exist";
+        ASSERT_EQ(d.OpTV->topLevelItemCount(), 1 + static_cast<int>(d.Pages.size()))
+            << "only the pages that exist";
         EXPECT_EQ(d.OpTV->topLevelItem(0)->text(0), QStringLiteral("Base"));
         EXPECT_EQ(d.OpTV->topLevelItem(1)->text(0), QStringLiteral("Templates"));
-        EXPECT_EQ(d.OpTV->topLevelItem(2)->text(0), QStringLiteral("Saving"));
+        EXPECT_EQ(d.OpTV->topLevelItem(2)->text(0), QStringLiteral("Export"));
+        EXPECT_EQ(d.OpTV->topLevelItem(3)->text(0), QStringLiteral("Saving"));
         EXPECT_EQ(d.OpTV->currentItem(), d.OpTV->topLevelItem(0));
         TFrame1& f = *d.Frame1;
         EXPECT_FALSE(f.AlwaysOnTopCheckBox->isChecked());

@@ -296,8 +296,7 @@ TEST_F(TToolBarsTest, ButtonsFollowTheirCommandsAndDropDown) {
     EXPECT_EQ(saveMenu->actions()[0], Form->Action("FileSaveAs"));
     EXPECT_EQ(button(0, "FileSave")->popupMode(), QToolButton::MenuButtonPopup);
     EXPECT_NE(button(0, "FileOpen")->menu(), nullptr);
-    // Disabled commands give disabled buttons; a hidden button leaves the menu entry alone.
-    EXPECT_FALSE(button(0, "FileExport")->isEnabled());
+    // A hidden button leaves the menu entry alone.
     EXPECT_TRUE(button(0, "FileNew")->isEnabled());
     EXPECT_EQ(button(0, "FileNew")->toolTip(), QStringLiteral("New"));
 

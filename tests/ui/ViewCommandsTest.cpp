@@ -107,37 +107,6 @@ TEST_F(TViewCommandsTest, StatusbarToggles) {
     EXPECT_TRUE(status->isChecked());
 }
 
-TEST_F(TViewCommandsTest, CommandsWithoutACommandStayDisabled) {
-    const struct {
-        const char* Action;
-        const char* Caption;
-        QKeySequence Keys;
-    } cases[] = {
-        {"FileExport", "Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
-    };
-    const std::string names = Names();
-    for (const auto& c : cases) {
-        TAction* a = Form->Action(c.Action);
-        EXPECT_EQ(a->text(), QString::fromLatin1(c.Caption)) << c.Action;
-        EXPECT_EQ(a->shortcut(), c.Keys) << c.Action;
-        EXPECT_FALSE(a->isEnabled()) << c.Action;
-        EXPECT_FALSE(a->Execute()) << c.Action;
-        if (!c.Keys.isEmpty()) {
-            Key(Form->TV, c.Keys[0].key(), c.Keys[0].keyboardModifiers());
-            Key(Form->RE, c.Keys[0].key(), c.Keys[0].keyboardModifiers());
-        }
-        // Their buttons, where they have one, are disabled too.
-        for (QToolBar* bar : Form->findChildren<QToolBar*>())
-            for (QAction* entry : bar->actions())
-                if (entry->objectName() == QLatin1String(c.Action)) {
-                    EXPECT_FALSE(entry->isEnabled()) << c.Action;
-                }
-    }
-    EXPECT_EQ(Names(), names);
-    EXPECT_EQ(EditorText(), QString());
-    EXPECT_TRUE(Form->isVisible());
-}
-
 TEST_F(TViewCommandsTest, CtrlQShowsAndHidesOneMiniManager) {
     TAction* manager = Form->Action("ViewManager");
     EXPECT_EQ(Manager(), nullptr) << "made on first use only";
