@@ -195,3 +195,28 @@ int64_t StoredLength(std::string_view stored);
 int64_t FindInStored(std::string_view stored, std::string_view pattern,
                      TSearchDirection direction, int64_t selStart, int64_t selEnd,
                      const TSearchRules<char>& rules);
+
+// A pattern for text stored as UTF-8: for each of its characters, every byte form that
+// matches there (the character's own and, without match case, those of the characters of the
+// same case fold), all whole characters. The caller folds; the search compares bytes.
+class TUtf8Pattern {
+public:
+    TUtf8Pattern() = default;
+    explicit TUtf8Pattern(std::vector<std::vector<std::string>> forms);
+    bool Empty() const { return FForms.empty(); }
+    const std::vector<std::vector<std::string>>& Forms() const { return FForms; }
+    // The last bytes of the first character's forms: a match is looked for only where one
+    // of them stands, which a vector compare finds many bytes at a time.
+    const std::string& Anchors() const { return FAnchors; }
+
+private:
+    std::vector<std::vector<std::string>> FForms;
+    std::string FAnchors;
+};
+
+// The first match of pattern in range of utf8 (byte offsets), the last one when searching
+// backwards, or -1. isWord, when given, tells the characters of a word: only a match that no
+// word character touches counts.
+using TIsWordChar = bool (*)(char32_t, const void* context);
+int64_t FindInUtf8(std::string_view utf8, const TUtf8Pattern& pattern, TSearchRange range,
+                   TIsWordChar isWord = nullptr, const void* context = nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+enum class TCodePage;
 class QAction;
 class QKeySequence;
 class QMenu;
@@ -93,6 +94,8 @@ public:
     // The caption follows the header's Name.
     void UpdateCaption() const;
     void ShowHint(const QString& text) const;
+    // Stores the notebook in another encoding (TLumkoForm::ChangeEncoding).
+    void ChangeEncoding(TCodePage to) const;
     // The error box, once the running operation is done.
     void ShowErrorLater(const QString& message) const;
     // Opens a notebook or imports a text file, asking about unsaved changes first; throws as
