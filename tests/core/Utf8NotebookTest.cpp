@@ -12,11 +12,13 @@
 #include "NotebookFixture.h"
 #include "TempFiles.h"
 #include "core/CodePage.h"
+#include "core/EditRules.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/Lifecycle.h"
 #include "core/NibFormat.h"
 #include "core/NibTool.h"
+#include "core/TextSearch.h"
 #include "core/uSection.h"
 
 namespace {
@@ -271,4 +273,62 @@ TEST(Utf8Notebook, TheToolHonoursTheHeaderAndPrintsUtf8) {
     EXPECT_EQ(run({"--codepage", "866", "cat", "--utf8", page, "0"}), "\xD0\x96\n");
     EXPECT_EQ(run({"cat", "--utf8", page, "0"}), "\xE2\x80\xA0\n"); // 0x86 in 1251 is a dagger
     EXPECT_EQ(run({"--codepage=65001", "header", page}), "Name=\xEF\xBF\xBD\n");
+}
+
+TEST(Utf8Search, FormsOfEachCharacterMatchTheStoredBytes) {
+    // "привет" whatever the case of each letter: the lower and the upper forms of each.
+    const std::vector<std::vector<std::string>> forms = {
+        {"\xD0\xBF", "\xD0\x9F"}, {"\xD1\x80", "\xD0\xA0"}, {"\xD0\xB8", "\xD0\x98"},
+        {"\xD0\xB2", "\xD0\x92"}, {"\xD0\xB5", "\xD0\x95"}, {"\xD1\x82", "\xD0\xA2"}};
+    const TUtf8Pattern pattern(forms);
+    // "xПРИВЕТы привет ПрИвЕт" with an invalid byte in front.
+    const std::string text = "\xFFx\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2\xD1\x8B "
+                             "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+                             "\xD0\x9F\xD1\x80\xD0\x98\xD0\xB2\xD0\x95\xD1\x82";
+    const int64_t n = static_cast<int64_t>(text.size());
+    static const auto isWord = [](char32_t c, const void*) {
+        return (c >= U'a' && c <= U'z') || (c >= 0x0400 && c <= 0x04FF);
+    };
+    const struct {
+        TSearchRange Range;
+        bool Words;
+        int64_t Expected;
+    } cases[] = {
+        {{0, n, false}, false, 2},    // the first, inside a word
+        {{0, n, false}, true, 17},    // the first whole word
+        {{3, n, false}, false, 17},   // from inside the first match
+        {{0, n, true}, false, 30},    // backwards: the last
+        {{0, 29, true}, false, 17},   // the last that ends by To
+        {{18, 29, false}, false, -1}, // none lies wholly within
+        {{0, 14, false}, false, 2},   // ends exactly at To
+        {{0, 13, false}, false, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindInUtf8(text, pattern, c.Range, c.Words ? +isWord : nullptr), c.Expected)
+            << c.Range.From << "-" << c.Range.To << (c.Range.Backwards ? " up" : "");
+    // Forms of different lengths: the Kelvin sign (three bytes) and 'k' (one).
+    const TUtf8Pattern kelvin({{"k", "K", "\xE2\x84\xAA"}, {"m"}});
+    EXPECT_EQ(FindInUtf8("x \xE2\x84\xAAm km", kelvin, {0, 9, false}), 2);
+    EXPECT_EQ(FindInUtf8("x \xE2\x84\xAAm km", kelvin, {0, 9, true}), 7);
+    // Long texts go through the block compare: a match past many blocks, and near the end.
+    std::string longText(1000, 'a');
+    longText += "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\x95\xD1\x82";
+    EXPECT_EQ(FindInUtf8(longText, pattern, {0, int64_t(longText.size()), false}), 1000);
+    EXPECT_EQ(FindInUtf8(std::string(40, 'a'), pattern, {0, 40, false}), -1);
+    EXPECT_EQ(FindInUtf8(text, TUtf8Pattern(), {0, n, false}), -1);
+}
+
+TEST(Utf8Search, CaseCommandsMapEveryCharacterInUtf8) {
+    const auto upper = [](char32_t c) {
+        if (c == 0x00DF)
+            return std::u32string(U"SS"); // more than one character: left alone
+        if ((c >= U'a' && c <= U'z') || (c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2))
+            return std::u32string(1, c - 32);
+        return std::u32string(1, c);
+    };
+    const TCaseTable utf8(TCodePage::Utf8, upper);
+    EXPECT_EQ(utf8.Apply(u"abc \u03B1\u03B2 \u00DF"), u"ABC \u0391\u0392 \u00DF");
+    // A page changes only what it can store: Greek is not in 1251.
+    const TCaseTable page(TCodePage::Win1251, upper);
+    EXPECT_EQ(page.Apply(u"abc \u03B1\u03B2"), u"ABC \u03B1\u03B2");
 }

@@ -3,12 +3,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "DialogSteps.h"
 #include "FormFixture.h"
 #include "core/NibFormat.h"
+#include "editor/CharsForm.h"
+#include "editor/EditorAdapter.h"
+#include "editor/ExFindForm.h"
+#include "shell/Actions.h"
 #include "settings/LmkOptions.h"
 #include "shell/ColorButton.h"
 #include "shell/InfoForm.h"
@@ -196,6 +203,98 @@ TEST_F(TUtf8NotebookTest, NewNotebooksUseUtf8OnlyWhenTheOptionSaysSo) {
     WriteFile("t.txt", JuergenUtf8 + "\n");
     Form->OpenFile(Path("t.txt"));
     EXPECT_EQ(Tree().GetFirstNode()->Data()->Content, JuergenUtf8 + "\r\n");
+}
+
+TEST_F(TUtf8NotebookTest, FindInEachSectionFoldsUnicodeCaseAndKnowsUnicodeWords) {
+    // "ничего" / "Straße ΣΊΣΥΦΟΣ" / "xПРИВЕТы привет" / "😀 Éclair"
+    WriteFile("f.nib",
+              NibImageOf("CodePage=65001\r\n", "A\r\nB\r\nC\r\nD\r\n",
+                         {"\xD0\xBD\xD0\xB8\xD1\x87\xD0\xB5\xD0\xB3\xD0\xBE",
+                          "Stra\xC3\x9F" "e \xCE\xA3\xCE\x8A\xCE\xA3\xCE\xA5\xCE\xA6\xCE\x9F\xCE\xA3",
+                          "x\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2\xD1\x8B "
+                          "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+                          "\xF0\x9F\x98\x80 \xC3\x89" "clair"}));
+    auto* find = Form->findChild<TExFindForm*>(QStringLiteral("ExFindForm"));
+    ASSERT_NE(find, nullptr);
+    const struct {
+        QString Text;
+        bool MatchCase, WholeWord;
+        const char* Section; // where it stops, "" for no match
+        int Start, End;
+    } cases[] = {
+        {QStringLiteral("\u043F\u0440\u0438\u0432\u0435\u0442"), false, false, "C", 1, 7},
+        {QStringLiteral("\u043F\u0440\u0438\u0432\u0435\u0442"), false, true, "C", 9, 15},
+        {QStringLiteral("\u043F\u0440\u0438\u0432\u0435\u0442"), true, false, "C", 9, 15},
+        // Greek capital sigmas against a final one.
+        {QStringLiteral("\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2"), false, true, "B", 7, 14},
+        {QStringLiteral("\u00E9CLAIR"), false, false, "D", 3, 9},
+        {QStringLiteral("\U0001F600"), false, false, "D", 0, 2},
+        {QStringLiteral("\u00E9CLAIR"), true, false, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        Form->OpenFile(Path("f.nib"));
+        find->ShowFindDialog(TExFindForm::FindPage);
+        find->FindComboBox->setEditText(c.Text);
+        find->DirectionComboBox->setCurrentIndex(0);
+        find->CheckAllFile->setChecked(true);
+        find->CheckMatchCase->setChecked(c.MatchCase);
+        find->CheckWholeWord->setChecked(c.WholeWord);
+        Idle();
+        if (!*c.Section)
+            Questions.Buttons = {IDOK}; // "not found"
+        find->FindButton->click();
+        Idle();
+        find->hide();
+        if (!*c.Section)
+            continue;
+        EXPECT_EQ(std::string(Tree().Selected()->Text()), c.Section) << c.Text.toStdString();
+        int32_t start = 0, end = 0;
+        Form->Editor().GetSelection(start, end);
+        EXPECT_EQ(std::pair(start, end), std::pair(c.Start, c.End)) << c.Text.toStdString();
+    }
+}
+
+TEST_F(TUtf8NotebookTest, CaseCommandsAndTheCharacterTableWorkOnEveryCharacter) {
+    WriteFile("c.nib", NibImageOf("CodePage=65001\r\n", "A\r\n", {""}));
+    Form->OpenFile(Path("c.nib"));
+    Form->RE->setFocus();
+    TypeInto(Form->RE, QStringLiteral("\u03B1\u03B2\u03B3 \u00E9t\u00E9"));
+    Form->RE->selectAll();
+    Form->Action(QStringLiteral("EditorUpperCase"))->trigger();
+    Idle();
+    EXPECT_EQ(EditorText(), QStringLiteral("\u0391\u0392\u0393 \u00C9T\u00C9"));
+
+    // The table shows Latin-1, and takes any code point.
+    Form->RE->moveCursor(QTextCursor::End);
+    Form->Action(QStringLiteral("EditorChar"))->trigger();
+    Idle();
+    auto* chars = Form->findChild<TCharsForm*>(QStringLiteral("CharsForm"));
+    ASSERT_NE(chars, nullptr);
+    EXPECT_EQ(chars->ChGrid->item(13, 15)->text(), QStringLiteral("\u00FF"));
+    ASSERT_NE(chars->CodePointEdit, nullptr);
+    chars->CodePointEdit->setText(QStringLiteral("1F600"));
+    chars->InsButton->click();
+    Idle();
+    EXPECT_EQ(EditorText(), QStringLiteral("\u0391\u0392\u0393 \u00C9T\u00C9\U0001F600"));
+    // A number that is no character is refused with a message, and nothing goes in.
+    Form->Action(QStringLiteral("EditorChar"))->trigger();
+    Idle();
+    chars = Form->findChildren<TCharsForm*>(QStringLiteral("CharsForm")).back();
+    chars->CodePointEdit->setText(QStringLiteral("D800"));
+    Questions.Buttons = {IDOK};
+    chars->InsButton->click();
+    Idle();
+    EXPECT_NE(Questions.LastText().indexOf(QStringLiteral("is no character's code point")), -1)
+        << Questions.LastText().toStdString();
+    EXPECT_EQ(EditorText(), QStringLiteral("\u0391\u0392\u0393 \u00C9T\u00C9\U0001F600"));
+    for (TCharsForm* f : Form->findChildren<TCharsForm*>())
+        f->hide();
+    Activate();
+    Key(Form->RE, Qt::Key_S, Qt::ControlModifier);
+    TNotebook back;
+    back.LoadNotebook(StdPath("c.nib"));
+    EXPECT_EQ(back.Tree().GetFirstNode()->Data()->Content,
+              "\xCE\x91\xCE\x92\xCE\x93 \xC3\x89T\xC3\x89\xF0\x9F\x98\x80");
 }
 
 } // namespace
