@@ -205,13 +205,31 @@ public:
     explicit TUtf8Pattern(std::vector<std::vector<std::string>> forms);
     bool Empty() const { return FForms.empty(); }
     const std::vector<std::vector<std::string>>& Forms() const { return FForms; }
-    // The last bytes of the first character's forms: a match is looked for only where one
-    // of them stands, which a vector compare finds many bytes at a time.
+    // The character a forward search looks for first, and the last bytes of its forms: a
+    // match is looked for only where one of them stands, which a vector compare finds many
+    // bytes at a time. The first character unless ChooseAnchor picked another.
+    size_t AnchorChar() const { return FAnchorChar; }
     const std::string& Anchors() const { return FAnchors; }
+    // Picks the character whose last bytes are rarest in sample (text like the one to be
+    // searched): a word's first letters may be common where the word is rare.
+    void ChooseAnchor(std::string_view sample);
+
+    // The forms packed for the search: those of character k are Packed()[Starts()[k]] up to
+    // Packed()[Starts()[k + 1]].
+    struct TPacked {
+        unsigned char Bytes[4];
+        uint8_t Length;
+    };
+    const std::vector<TPacked>& Packed() const { return FPacked; }
+    const std::vector<uint32_t>& Starts() const { return FStarts; }
 
 private:
+    void SetAnchor(size_t k);
     std::vector<std::vector<std::string>> FForms;
+    size_t FAnchorChar = 0;
     std::string FAnchors;
+    std::vector<TPacked> FPacked;
+    std::vector<uint32_t> FStarts;
 };
 
 // The first match of pattern in range of utf8 (byte offsets), the last one when searching

@@ -232,7 +232,10 @@ bool TSectionSearch::WalkOn(const TFindRequest& request) {
     const bool utf8 = !IsSingleByte(W.Notebook().CodePage);
     const TEncoded pattern =
         utf8 ? TEncoded{} : EncodeUtf16(request.Text.toStdU16String(), W.Notebook().CodePage);
-    const TUtf8Pattern utf8Pattern = utf8 ? StoredUtf8Pattern(request) : TUtf8Pattern();
+    TUtf8Pattern utf8Pattern = utf8 ? StoredUtf8Pattern(request) : TUtf8Pattern();
+    // The sections ahead are like the first of them.
+    if (TTreeNode* first = up ? PreviousInTree(node) : node->GetNext(); utf8 && first && first->Data())
+        utf8Pattern.ChooseAnchor(std::string_view(first->Data()->Content).substr(0, 1 << 16));
     const uint8_t* words = request.WholeWord ? Tables().Word16.data() : nullptr;
     const TSearchRules<char> rules = StoredRules(request);
     const auto holds = [&](const std::string& content) {

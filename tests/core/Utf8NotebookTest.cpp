@@ -303,9 +303,16 @@ TEST(Utf8Search, FormsOfEachCharacterMatchTheStoredBytes) {
         {{0, 14, false}, false, 2},   // ends exactly at To
         {{0, 13, false}, false, -1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FindInUtf8(text, pattern, c.Range, c.Words ? +isWord : nullptr), c.Expected)
-            << c.Range.From << "-" << c.Range.To << (c.Range.Backwards ? " up" : "");
+    // The same from a later character: where the first letters are common, the rarest
+    // one is looked for first ("т" and "Т" are absent from the sample).
+    TUtf8Pattern fromRare(forms);
+    fromRare.ChooseAnchor("\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5 \xD0\x9F\xD0\xB0");
+    EXPECT_EQ(fromRare.AnchorChar(), 5u);
+    for (const TUtf8Pattern* p : {&pattern, static_cast<const TUtf8Pattern*>(&fromRare)})
+        for (const auto& c : cases)
+            EXPECT_EQ(FindInUtf8(text, *p, c.Range, c.Words ? +isWord : nullptr), c.Expected)
+                << c.Range.From << "-" << c.Range.To << (c.Range.Backwards ? " up" : "")
+                << " anchor " << p->AnchorChar();
     // Forms of different lengths: the Kelvin sign (three bytes) and 'k' (one).
     const TUtf8Pattern kelvin({{"k", "K", "\xE2\x84\xAA"}, {"m"}});
     EXPECT_EQ(FindInUtf8("x \xE2\x84\xAAm km", kelvin, {0, 9, false}), 2);
