@@ -1,6 +1,7 @@
 #include "core/CodePage.h"
 
 #include "core/Errors.h"
+#include "core/uUtils.h"
 
 #include <array>
 #include <cstdint>
@@ -530,4 +531,8 @@ TEncoded DosToWin(std::string_view bytes) {
 
 TEncoded WinToDos(std::string_view bytes) {
     return Recode(bytes, TCodePage::Win1251, TCodePage::Dos866);
+}
+
+std::string CutStoredText(std::string_view bytes, TCodePage cp) {
+    return IsSingleByte(cp) ? CutCodePageText(bytes) : CutText(bytes);
 }

@@ -59,6 +59,8 @@ bool IsValidUtf8(std::string_view bytes);
 // The bytes of the first character of utf8: a whole sequence, or the maximal part of an
 // ill-formed one (at least 1); 0 for an empty text.
 size_t Utf8CharLength(std::string_view utf8);
+// Stored text cut for showing (see CutText): between characters of its encoding.
+std::string CutStoredText(std::string_view bytes, TCodePage cp);
 // Appends one code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t ch);
 

@@ -86,7 +86,7 @@ inline std::string SaveNameFor(std::string_view fileName) {
 inline std::string CaptionText(const TInfoList& info, TCodePage cp) {
     const std::string& name = info.Value("Name");
     return name.empty() ? std::string(AppTitle)
-                        : DecodeToUtf8(CutCodePageText(name), cp) + " - " + AppTitle;
+                        : DecodeToUtf8(CutStoredText(name, cp), cp) + " - " + AppTitle;
 }
 
 // Each line of text followed by CR LF. CR LF, CR and LF all end a line; a final line break

@@ -82,7 +82,7 @@ bool ParseOutline(std::string_view outline, TCodePage codePage, uint64_t maxItem
             if (level > previous + 1)
                 throw ELumkoError(
                     FormatStr(MsgInvalidLevel, level,
-                              DecodeToUtf8(CutCodePageText(name), codePage).c_str()));
+                              DecodeToUtf8(CutStoredText(name, codePage), codePage).c_str()));
             depth = level;
         }
         first = false;

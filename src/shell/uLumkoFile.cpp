@@ -257,7 +257,8 @@ void TLumkoForm::ConfirmLossySave() {
     const TTreeNode* section = FirstLossySection();
     if (!section)
         return;
-    const std::string name = DecodeToUtf8(CutCodePageText(section->Text()), Notebook.CodePage);
+    const std::string name =
+        DecodeToUtf8(CutStoredText(section->Text(), Notebook.CodePage), Notebook.CodePage);
     switch (ShowMessageBox(QString::fromLatin1(AppTitle),
                            Message(FormatStr(MsgLossyText, name.c_str())),
                            MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON1,

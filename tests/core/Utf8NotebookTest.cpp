@@ -79,6 +79,14 @@ TEST(Utf8Codec, EveryByteSurvivesADecodeAndAnEncode) {
     const TEncoded lone = EncodeUtf16(std::u16string{u'x', 0xD800, u'y'}, TCodePage::Utf8);
     EXPECT_EQ(lone.BadCount, 1u);
     EXPECT_EQ(lone.Bytes, "x?y");
+    // A long name is cut for showing between characters, not inside one.
+    std::string name;
+    for (int i = 0; i < 300; ++i)
+        name += "\xD0\x96";
+    const std::string cut = CutStoredText(name, TCodePage::Utf8);
+    EXPECT_TRUE(IsValidUtf8(cut));
+    EXPECT_EQ(DecodeToUtf16(cut, TCodePage::Utf8).size(), 256u);
+    EXPECT_EQ(CutStoredText(std::string(300, '\xC6'), TCodePage::Win1251).size(), 256u);
 }
 
 TEST(Utf8Codec, RecodingBetweenPagesAndUtf8CountsWhatDoesNotFit) {
