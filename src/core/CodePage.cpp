@@ -1,6 +1,7 @@
 #include "core/CodePage.h"
 
 #include "core/Errors.h"
+#include "core/uUtils.h"
 
 #include <array>
 #include <cstdint>
@@ -102,6 +103,8 @@ static const TDecodeTable& DecodeTableOf(TCodePage cp) {
         return Win1252Table;
     case TCodePage::Dos866:
         return Dos866Table;
+    case TCodePage::Utf8:
+        break;
     }
     throw ELumkoError(FormatStr("Unknown code page %d", static_cast<int>(cp)));
 }
@@ -121,6 +124,8 @@ static const TReverseTable& ReverseTableOf(TCodePage cp) {
         static const std::unique_ptr<TReverseTable> reverse = BuildReverse(Dos866Table);
         return *reverse;
     }
+    case TCodePage::Utf8:
+        break;
     }
     throw ELumkoError(FormatStr("Unknown code page %d", static_cast<int>(cp)));
 }
@@ -142,6 +147,10 @@ static size_t AsciiRun(const char* p, size_t n) {
     while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
         ++i;
     return i;
+}
+
+static bool IsAsciiOnly(std::string_view bytes) {
+    return AsciiRun(bytes.data(), bytes.size()) == bytes.size();
 }
 
 void AppendUtf8(std::string& out, char32_t ch) {
@@ -220,24 +229,93 @@ std::optional<TCodePage> CodePageFromNumber(int number) {
         return TCodePage::Win1252;
     case 866:
         return TCodePage::Dos866;
+    case 65001:
+        return TCodePage::Utf8;
     default:
         return std::nullopt;
     }
 }
 
 char32_t ByteToUnicode(unsigned char byte, TCodePage cp) {
+    if (cp == TCodePage::Utf8)
+        return byte < 0x80 ? byte : EscapedByte(byte);
     return DecodeTableOf(cp)[byte];
 }
 
 std::optional<unsigned char> UnicodeToByte(char32_t ch, TCodePage cp) {
     if (ch < 0x80)
         return static_cast<unsigned char>(ch);
+    if (cp == TCodePage::Utf8) {
+        if (IsEscapedByte(ch))
+            return static_cast<unsigned char>(ch - 0xDC00);
+        return std::nullopt;
+    }
     if (const unsigned char b = LookUpByte(ReverseTableOf(cp), ch))
         return b;
     return std::nullopt;
 }
 
+static void AppendUtf16(std::u16string& out, char32_t ch) {
+    if (ch < 0x10000) {
+        out += static_cast<char16_t>(ch);
+    } else {
+        out += static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF));
+    }
+}
+
+// UTF-8 to UTF-16, each byte of an ill-formed sequence as its escape.
+static std::u16string Utf8ToUtf16(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    const char* p = bytes.data();
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const size_t run = AsciiRun(p + i, n - i);
+        const size_t at = out.size();
+        out.resize(at + run);
+        for (size_t k = 0; k < run; ++k)
+            out[at + k] = static_cast<char16_t>(p[i + k]);
+        i += run;
+        if (i == n)
+            break;
+        const TUtf8Char c = ReadUtf8(reinterpret_cast<const unsigned char*>(p + i), n - i);
+        if (c.Ok) {
+            AppendUtf16(out, c.Ch);
+        } else {
+            for (size_t k = 0; k < c.Len; ++k)
+                out += static_cast<char16_t>(EscapedByte(static_cast<unsigned char>(p[i + k])));
+        }
+        i += c.Len;
+    }
+    return out;
+}
+
+// UTF-8 made valid: each ill-formed sequence becomes U+FFFD.
+static std::string ValidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const char* p = bytes.data();
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const size_t run = AsciiRun(p + i, n - i);
+        out.append(p + i, run);
+        i += run;
+        if (i == n)
+            break;
+        const TUtf8Char c = ReadUtf8(reinterpret_cast<const unsigned char*>(p + i), n - i);
+        if (c.Ok)
+            out.append(p + i, c.Len);
+        else
+            AppendUtf8(out, 0xFFFD);
+        i += c.Len;
+    }
+    return out;
+}
+
 std::u16string DecodeToUtf16(std::string_view bytes, TCodePage cp) {
+    if (cp == TCodePage::Utf8)
+        return Utf8ToUtf16(bytes);
     const TDecodeTable& table = DecodeTableOf(cp);
     std::u16string out(bytes.size(), u'\0');
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -246,6 +324,8 @@ std::u16string DecodeToUtf16(std::string_view bytes, TCodePage cp) {
 }
 
 std::string DecodeToUtf8(std::string_view bytes, TCodePage cp) {
+    if (cp == TCodePage::Utf8)
+        return ValidUtf8(bytes);
     const TDecodeTable& table = DecodeTableOf(cp);
     std::string out;
     out.reserve(bytes.size());
@@ -261,7 +341,44 @@ std::string DecodeToUtf8(std::string_view bytes, TCodePage cp) {
     return out;
 }
 
+// UTF-16 to UTF-8; escaped bytes become their byte, other lone surrogates are bad.
+static TEncoded Utf16ToUtf8(std::u16string_view text) {
+    TEncoded result;
+    result.Bytes.reserve(text.size() + text.size() / 2);
+    std::string& out = result.Bytes;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+            ++i;
+            continue;
+        }
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            AppendUtf8(out, unit);
+            ++i;
+            continue;
+        }
+        if (unit <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+            i += 2;
+            continue;
+        }
+        if (IsEscapedByte(unit)) {
+            out += static_cast<char>(unit - 0xDC00);
+        } else {
+            NoteBad(result, i, unit);
+            out += '?';
+        }
+        ++i;
+    }
+    return result;
+}
+
 TEncoded EncodeUtf16(std::u16string_view text, TCodePage cp) {
+    if (cp == TCodePage::Utf8)
+        return Utf16ToUtf8(text);
     const TReverseTable& reverse = ReverseTableOf(cp);
     TEncoded result;
     // One byte per character, and a character is at least one code unit.
@@ -298,6 +415,28 @@ TEncoded EncodeUtf16(std::u16string_view text, TCodePage cp) {
 }
 
 TEncoded EncodeUtf8(std::string_view utf8, TCodePage cp) {
+    if (cp == TCodePage::Utf8) {
+        TEncoded result;
+        result.Bytes.reserve(utf8.size());
+        const char* p = utf8.data();
+        const size_t n = utf8.size();
+        for (size_t i = 0; i < n;) {
+            const size_t run = AsciiRun(p + i, n - i);
+            result.Bytes.append(p + i, run);
+            i += run;
+            if (i == n)
+                break;
+            const TUtf8Char c = ReadUtf8(reinterpret_cast<const unsigned char*>(p + i), n - i);
+            if (c.Ok) {
+                result.Bytes.append(p + i, c.Len);
+            } else {
+                NoteBad(result, i, c.Ch);
+                result.Bytes += '?';
+            }
+            i += c.Len;
+        }
+        return result;
+    }
     const TReverseTable& reverse = ReverseTableOf(cp);
     TEncoded result;
     result.Bytes.resize(utf8.size());
@@ -350,6 +489,21 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 TEncoded Recode(std::string_view bytes, TCodePage from, TCodePage to) {
+    if (from == to) {
+        TEncoded same;
+        same.Bytes = bytes;
+        return same;
+    }
+    if (from == TCodePage::Utf8 || to == TCodePage::Utf8) {
+        // From a page every byte is a character that UTF-8 holds; from UTF-8 an escaped byte
+        // is no character of any page, so it counts as not held.
+        if (to == TCodePage::Utf8 && IsAsciiOnly(bytes)) {
+            TEncoded ascii;
+            ascii.Bytes = bytes;
+            return ascii;
+        }
+        return EncodeUtf16(DecodeToUtf16(bytes, from), to);
+    }
     const TDecodeTable& source = DecodeTableOf(from);
     const TReverseTable& target = ReverseTableOf(to);
     // Byte -> byte for this pair; -1 where the target lacks the character.
@@ -377,4 +531,8 @@ TEncoded DosToWin(std::string_view bytes) {
 
 TEncoded WinToDos(std::string_view bytes) {
     return Recode(bytes, TCodePage::Win1251, TCodePage::Dos866);
+}
+
+std::string CutStoredText(std::string_view bytes, TCodePage cp) {
+    return IsSingleByte(cp) ? CutCodePageText(bytes) : CutText(bytes);
 }

@@ -78,6 +78,18 @@ void WordAt(std::u16string_view text, int32_t pos, const std::function<bool(char
 TCaseTable::TCaseTable(TCodePage cp, const std::function<std::u32string(char32_t)>& map) {
     for (size_t c = 0; c < FMap.size(); ++c)
         FMap[c] = static_cast<char16_t>(c);
+    if (!IsSingleByte(cp)) {
+        // UTF-8 holds every result: each character of one code unit maps as Unicode says.
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const std::u32string mapped = map(c);
+            if (mapped.size() == 1 && mapped[0] <= 0xFFFF &&
+                (mapped[0] < 0xD800 || mapped[0] > 0xDFFF))
+                FMap[c] = static_cast<char16_t>(mapped[0]);
+        }
+        return;
+    }
     for (int b = 0; b < 256; ++b) {
         const char32_t c = ByteToUnicode(static_cast<unsigned char>(b), cp);
         const std::u32string mapped = map(c);

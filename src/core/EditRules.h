@@ -36,7 +36,7 @@ void WordAt(std::u16string_view text, int32_t pos, const std::function<bool(char
 
 // What each character of a code page becomes when its case is changed: map(c) as the locale
 // has it, kept only when it is one character the page holds, so a case change never makes a
-// character the page cannot store.
+// character the page cannot store (UTF-8 holds them all).
 class TCaseTable {
 public:
     TCaseTable(TCodePage cp, const std::function<std::u32string(char32_t)>& map);

@@ -18,8 +18,11 @@ inline constexpr const char* MsgCannotOpen = "Can not open file \"%s\".";
 inline constexpr const char* MsgQuerySave = "File \"%s\" is modified. Save changes?";
 inline constexpr const char* MsgReplaceFile = "File \"%s\" already exists. Replace it?";
 inline constexpr const char* MsgLossyText =
-    "Section \"%s\" contains characters that the notebook's code page cannot hold; they will "
-    "be saved as \"?\". Save anyway?";
+    "Section \"%s\" contains characters that the notebook's code page cannot hold. Store the "
+    "notebook as UTF-8, which keeps every character, or save them as \"?\"?";
+// The answers to MsgLossyText, in the order Yes, No, Cancel.
+inline constexpr const char* LossyStoreUtf8 = "Store as UTF-8";
+inline constexpr const char* LossyReplace = "Replace with ?";
 inline constexpr const char* MsgLossyName =
     "The name \"%s\" contains characters that the notebook's code page cannot hold.";
 
@@ -83,7 +86,7 @@ inline std::string SaveNameFor(std::string_view fileName) {
 inline std::string CaptionText(const TInfoList& info, TCodePage cp) {
     const std::string& name = info.Value("Name");
     return name.empty() ? std::string(AppTitle)
-                        : DecodeToUtf8(CutCodePageText(name), cp) + " - " + AppTitle;
+                        : DecodeToUtf8(CutStoredText(name, cp), cp) + " - " + AppTitle;
 }
 
 // Each line of text followed by CR LF. CR LF, CR and LF all end a line; a final line break

@@ -1,6 +1,8 @@
 #include "core/NibFormat.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -80,7 +82,7 @@ bool ParseOutline(std::string_view outline, TCodePage codePage, uint64_t maxItem
             if (level > previous + 1)
                 throw ELumkoError(
                     FormatStr(MsgInvalidLevel, level,
-                              DecodeToUtf8(CutCodePageText(name), codePage).c_str()));
+                              DecodeToUtf8(CutStoredText(name, codePage), codePage).c_str()));
             depth = level;
         }
         first = false;
@@ -250,6 +252,41 @@ void PutLength(std::string& out, size_t n) {
 
 } // namespace
 
+std::optional<TCodePage> DeclaredCodePage(std::string_view header) {
+    const size_t nul = header.find('\0');
+    if (nul != std::string_view::npos)
+        header = header.substr(0, nul);
+    const std::string_view key = CodePageKey;
+    for (size_t pos = 0; pos < header.size();) {
+        size_t end = header.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = header.size();
+        const std::string_view line = header.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t eq = line.find('=');
+        if (eq != key.size() || !std::equal(key.begin(), key.end(), line.begin(), [](char a, char b) {
+                return (a | 0x20) == (b | 0x20);
+            }))
+            continue;
+        std::string_view value = line.substr(eq + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        int number = 0;
+        const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        std::optional<TCodePage> cp;
+        if (ec == std::errc() && ptr == value.data() + value.size())
+            cp = CodePageFromNumber(number);
+        if (!cp)
+            throw ELumkoError(FormatStr(MsgUnknownCodePage,
+                                        DecodeToUtf8(CutCodePageText(value), TCodePage::Win1252)
+                                            .c_str()));
+        return cp;
+    }
+    return std::nullopt;
+}
+
 TNibData ParseNib(std::string_view image, TCodePage codePage) {
     if (image.size() < 4 || std::memcmp(image.data(), "NIB", 3) != 0 || image[3] != 1)
         throw ELumkoError(MsgInvalidStructure);
@@ -257,6 +294,8 @@ TNibData ParseNib(std::string_view image, TCodePage codePage) {
     reader.Skip(4);
     TNibData data;
     data.Header = reader.Block();
+    data.CodePage = DeclaredCodePage(data.Header).value_or(codePage);
+    codePage = data.CodePage;
     const std::string_view outline = reader.Block();
     if (!ParseOutline(outline, codePage, reader.Left() / 4, [&](int level, std::string_view name) {
             data.Items.push_back({level, name, {}});
@@ -296,6 +335,7 @@ TNibFile& TNibFile::operator=(TNibFile&&) noexcept = default;
 TNibFile NibFileFromData(const TNibData& data) {
     TNibFile file;
     file.Header = data.Header;
+    file.CodePage = data.CodePage;
     TOutlineBuilder builder(*file.Sections);
     for (const TNibItem& item : data.Items)
         builder.Add(item.Level, item.Name);
@@ -316,6 +356,8 @@ TNibFile ReadNibFile(const std::string& path, TCodePage codePage) {
         reader.Invalid();
     TNibFile file;
     reader.Block(file.Header);
+    file.CodePage = DeclaredCodePage(file.Header).value_or(codePage);
+    codePage = file.CodePage;
     {
         std::string outline;
         reader.Block(outline);

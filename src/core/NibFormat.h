@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,18 @@ inline constexpr const char* MsgInvalidStructure = "Invalid file structure";
 // The same for a file, which it names.
 inline constexpr const char* MsgInvalidFileStructure = "Invalid file structure in \"%s\"";
 inline constexpr const char* MsgInvalidLevel = "Invalid level (%d) for item \"%s\"";
+inline constexpr const char* MsgUnknownCodePage =
+    "The notebook's header names the encoding \"%s\", which Lumko does not know (it knows "
+    "1251, 1252, 866 and 65001 for UTF-8)";
+
+// The header line that declares the encoding of every text in the file: CodePage=N. A file
+// without it is in the reader's default code page.
+inline constexpr const char* CodePageKey = "CodePage";
+
+// The encoding the header text declares, if it has a CodePage line (the first one counts, its
+// key in any letter case, as TInfoList reads keys); ELumkoError MsgUnknownCodePage for a value
+// that names no encoding this program knows.
+std::optional<TCodePage> DeclaredCodePage(std::string_view header);
 
 struct TNibItem {
     int Level;
@@ -29,12 +42,14 @@ struct TNibItem {
 // A parsed file; the views point into the image, which must outlive it.
 struct TNibData {
     std::string_view Header;
+    TCodePage CodePage = TCodePage::Win1251; // declared by the header, or the default
     std::vector<TNibItem> Items; // pre-order
 };
 
 // Parses and validates a whole image; ELumkoError with the file's messages when it is not a
 // valid notebook. Levels are checked (a line at most one level deeper than the one before).
-// Messages are UTF-8; a name in a message is converted from codePage.
+// Messages are UTF-8; a name in a message is converted from the file's encoding: the one its
+// header declares, else codePage.
 TNibData ParseNib(std::string_view image, TCodePage codePage = TCodePage::Win1251);
 
 // A notebook read straight from a file, checked like ParseNib: the header text and the
@@ -46,6 +61,7 @@ struct TNibFile {
     TNibFile(TNibFile&&) noexcept;
     TNibFile& operator=(TNibFile&&) noexcept;
     std::string Header;
+    TCodePage CodePage = TCodePage::Win1251; // declared by the header, or the default
     // Never nullptr; without events or observers, and nothing selected.
     std::unique_ptr<TSectionTree> Sections;
 };
@@ -53,7 +69,8 @@ struct TNibFile {
 // The sections of a parsed image as a tree of their own, their texts copied.
 TNibFile NibFileFromData(const TNibData& data);
 
-// Reads and checks a whole file: ELumkoError "Cannot open file ..." when it cannot be read,
+// Reads and checks a whole file (codePage is the default for a header without CodePage line):
+// ELumkoError "Cannot open file ..." when it cannot be read,
 // and ParseNib's messages when it is not a valid notebook, the file named in place of
 // MsgInvalidStructure (MsgInvalidFileStructure).
 TNibFile ReadNibFile(const std::string& path, TCodePage codePage = TCodePage::Win1251);

@@ -25,7 +25,7 @@
 #include "core/uSection.h"
 
 static constexpr const char* UsageHead =
-    "usage: lumko-nib [--codepage 1251|1252|866] COMMAND ARGS...\n"
+    "usage: lumko-nib [--codepage 1251|1252|866|65001] COMMAND ARGS...\n"
     "       lumko-nib --help | --version\n"
     "commands:\n"
     "  check FILE              validate a notebook and count its sections\n"
@@ -39,7 +39,8 @@ static constexpr const char* UsageHead =
     "                          -i ignores case, -w matches whole words only;\n"
     "                          exit 0 when a line matched, 1 when none, 2 on an error\n";
 static constexpr const char* UsageTail =
-    "--codepage names the code page of the notebook's text (default 1251).\n"
+    "--codepage names the encoding of a notebook whose header declares none (default 1251);\n"
+    "a CodePage=N line in the header always holds. Names and header lines print as UTF-8.\n"
     "--help shows this text, --version the program's version.\n";
 
 static std::vector<TNibExtraCommand>& ExtraCommands() {
@@ -79,7 +80,7 @@ static TCodePage ParseCodePage(const std::string& text) {
     if (ec == std::errc() && ptr == end)
         cp = CodePageFromNumber(number);
     if (!cp)
-        throw EUsage(FormatStr("unknown code page \"%s\" (use 1251, 1252 or 866)", text.c_str()));
+        throw EUsage(FormatStr("unknown code page \"%s\" (use 1251, 1252, 866 or 65001)", text.c_str()));
     return *cp;
 }
 
@@ -123,7 +124,7 @@ static TNibCommand ParseArgs(const std::vector<std::string>& args) {
 
 static std::unique_ptr<TNotebook> ReadNotebook(const std::string& path, TCodePage cp) {
     auto notebook = std::make_unique<TNotebook>();
-    notebook->CodePage = cp;
+    notebook->DefaultCodePage = cp;
     notebook->LoadNotebook(path);
     return notebook;
 }
@@ -148,7 +149,7 @@ static void CatSection(const TNibCommand& cmd, std::ostream& out) {
                                     index, count, count == 1 ? "section" : "sections"));
     const std::string& content = notebook->Tree().NodeAt(index)->Data()->Content;
     if (cmd.Utf8)
-        out << TextToLf(DecodeToUtf8(content, cmd.CodePage));
+        out << TextToLf(DecodeToUtf8(content, notebook->CodePage));
     else
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
@@ -282,12 +283,12 @@ static int RunCommand(const TNibCommand& cmd, std::ostream& out) {
         int index = 0;
         notebook->Tree().ForEach([&](TTreeNode* node) {
             out << index++ << '\t' << node->Level() << '\t' << node->Data()->Size() << '\t'
-                << DecodeToUtf8(node->Text(), cmd.CodePage) << '\n';
+                << DecodeToUtf8(node->Text(), notebook->CodePage) << '\n';
         });
     } else if (name == "header") {
         const auto notebook = ReadNotebook(cmd.Words[1], cmd.CodePage);
         for (const std::string& line : notebook->InfoList.Lines)
-            out << DecodeToUtf8(line, cmd.CodePage) << '\n';
+            out << DecodeToUtf8(line, notebook->CodePage) << '\n';
     } else if (name == "cat") {
         CatSection(cmd, out);
     } else if (name == "rewrite") {

@@ -225,7 +225,7 @@ void TNotebook::SaveNotebook(const std::string& fileName) {
 }
 
 void TNotebook::LoadNotebook(const std::string& fileName) {
-    LoadParsed(ReadNibFile(fileName, CodePage));
+    LoadParsed(ReadNibFile(fileName, DefaultCodePage));
 }
 
 void TNotebook::ReplaceTree(std::unique_ptr<TSectionTree> tree) {
@@ -241,6 +241,7 @@ void TNotebook::LoadParsed(TNibFile&& file) {
     BeginBusy();
     try {
         InfoList.SetText(file.Header);
+        CodePage = file.CodePage;
         ReplaceTree(std::move(file.Sections));
     } catch (...) {
         EndBusy();
@@ -253,7 +254,64 @@ void TNotebook::LoadParsed(TNibFile&& file) {
 
 void TNotebook::LoadImage(std::string_view image) {
     // Everything is checked before the open notebook is touched.
-    LoadParsed(NibFileFromData(ParseNib(image, CodePage)));
+    LoadParsed(NibFileFromData(ParseNib(image, DefaultCodePage)));
+}
+
+namespace {
+
+// Every text of a notebook in another encoding, counting what it cannot hold.
+struct TRecoded {
+    std::vector<std::string> Header, Names, Contents;
+    size_t Unfit = 0;
+};
+
+TRecoded RecodeAll(const TInfoList& info, const TSectionTree& tree, TCodePage from,
+                   TCodePage to, const TNotebook::TUnicodeTexts& texts, bool keep) {
+    TRecoded out;
+    auto add = [&](std::vector<std::string>& list, TEncoded&& e) {
+        out.Unfit += e.BadCount;
+        if (keep)
+            list.push_back(std::move(e.Bytes));
+    };
+    for (const std::string& line : info.Lines)
+        add(out.Header, Recode(line, from, to));
+    tree.ForEach([&](TTreeNode* n) {
+        add(out.Names, Recode(n->Text(), from, to));
+        const auto text = texts.find(n);
+        add(out.Contents, text != texts.end() ? EncodeUtf16(text->second, to)
+                                              : Recode(n->Data()->Content, from, to));
+    });
+    return out;
+}
+
+} // namespace
+
+size_t TNotebook::UnfitCount(TCodePage to, const TUnicodeTexts& texts) const {
+    return RecodeAll(InfoList, FTree, CodePage, to, texts, false).Unfit;
+}
+
+void TNotebook::ChangeEncoding(TCodePage to, const TUnicodeTexts& texts) {
+    // The shown text is recoded with the others; a text given for it takes its place.
+    StoreEditor();
+    TRecoded recoded = RecodeAll(InfoList, FTree, CodePage, to, texts, true);
+    if (recoded.Unfit > 0)
+        throw ELumkoError(
+            recoded.Unfit == 1
+                ? FormatStr("1 character of the notebook does not fit code page %d",
+                            static_cast<int>(to))
+                : FormatStr("%zu characters of the notebook do not fit code page %d",
+                            recoded.Unfit, static_cast<int>(to)));
+    InfoList.Lines = std::move(recoded.Header);
+    size_t i = 0;
+    FTree.ForEach([&](TTreeNode* n) {
+        if (n->Text() != recoded.Names[i])
+            FTree.SetText(n, recoded.Names[i]);
+        n->Data()->Content = std::move(recoded.Contents[i]);
+        ++i;
+    });
+    CodePage = to;
+    InfoList.SetValue(CodePageKey, std::to_string(static_cast<int>(to)));
+    SetModified(true);
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CodePage.h"
@@ -94,8 +95,22 @@ public:
     // The editor's text changed.
     void REChange();
 
-    // The code page of all stored text, and where stamps take "now" and the locale's formats.
+    // The encoding of all stored text, and where stamps take "now" and the locale's formats.
     TCodePage CodePage = TCodePage::Win1251;
+    // The encoding of a file whose header declares none.
+    TCodePage DefaultCodePage = TCodePage::Win1251;
+
+    // Section texts the window holds as Unicode rather than as stored bytes (an edited text
+    // not yet stored, a text the encoding could not hold), lines ended by CR LF.
+    using TUnicodeTexts = std::unordered_map<const TTreeNode*, std::u16string>;
+    // How many characters of the notebook (header, names, texts, those of texts taking the
+    // place of the stored ones) the encoding to cannot hold.
+    size_t UnfitCount(TCodePage to, const TUnicodeTexts& texts = {}) const;
+    // Stores every text in the encoding to (the editor's first), the texts given taking the
+    // place of the stored ones, declares it in the header and marks the notebook modified. ELumkoError, with
+    // nothing changed, when to cannot hold every character. The editor keeps its text: the
+    // window's converts from Unicode with the notebook's encoding of the moment.
+    void ChangeEncoding(TCodePage to, const TUnicodeTexts& texts = {});
     std::function<TDateTime()> Now;
     TFormatSettings FormatSettings;
 

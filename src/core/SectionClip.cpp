@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* CodePageKey = "CodePage";
 constexpr const char* MsgClipRefused = "The sections on the clipboard cannot be pasted: %s";
 constexpr const char* MsgClipLossy =
     "The clipboard holds characters that the notebook's code page cannot hold";

@@ -195,3 +195,46 @@ int64_t StoredLength(std::string_view stored);
 int64_t FindInStored(std::string_view stored, std::string_view pattern,
                      TSearchDirection direction, int64_t selStart, int64_t selEnd,
                      const TSearchRules<char>& rules);
+
+// A pattern for text stored as UTF-8: for each of its characters, every byte form that
+// matches there (the character's own and, without match case, those of the characters of the
+// same case fold), all whole characters. The caller folds; the search compares bytes.
+class TUtf8Pattern {
+public:
+    TUtf8Pattern() = default;
+    explicit TUtf8Pattern(std::vector<std::vector<std::string>> forms);
+    bool Empty() const { return FForms.empty(); }
+    const std::vector<std::vector<std::string>>& Forms() const { return FForms; }
+    // The character a forward search looks for first, and the last bytes of its forms: a
+    // match is looked for only where one of them stands, which a vector compare finds many
+    // bytes at a time. The first character unless ChooseAnchor picked another.
+    size_t AnchorChar() const { return FAnchorChar; }
+    const std::string& Anchors() const { return FAnchors; }
+    // Picks the character whose last bytes are rarest in sample (text like the one to be
+    // searched): a word's first letters may be common where the word is rare.
+    void ChooseAnchor(std::string_view sample);
+
+    // The forms packed for the search: those of character k are Packed()[Starts()[k]] up to
+    // Packed()[Starts()[k + 1]].
+    struct TPacked {
+        unsigned char Bytes[4];
+        uint8_t Length;
+    };
+    const std::vector<TPacked>& Packed() const { return FPacked; }
+    const std::vector<uint32_t>& Starts() const { return FStarts; }
+
+private:
+    void SetAnchor(size_t k);
+    std::vector<std::vector<std::string>> FForms;
+    size_t FAnchorChar = 0;
+    std::string FAnchors;
+    std::vector<TPacked> FPacked;
+    std::vector<uint32_t> FStarts;
+};
+
+// The first match of pattern in range of utf8 (byte offsets), the last one when searching
+// backwards, or -1. isWord, when given, tells the characters of a word: only a match that no
+// word character touches counts.
+using TIsWordChar = bool (*)(char32_t, const void* context);
+int64_t FindInUtf8(std::string_view utf8, const TUtf8Pattern& pattern, TSearchRange range,
+                   TIsWordChar isWord = nullptr, const void* context = nullptr);

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/Errors.h"
+#include "core/uUtils.h"
 #include "shell/Actions.h"
 #include "shell/ColorButton.h"
 
@@ -49,9 +51,11 @@ TCharsForm::TCharsForm(QWidget* parent, TCodePage cp, std::function<void(const Q
     ChGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ChGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     ChGrid->setShowGrid(true);
+    const bool utf8 = !IsSingleByte(cp);
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < Columns; ++c) {
-            const char32_t ch = ByteToUnicode(static_cast<unsigned char>(CodeAt(r, c)), cp);
+            const char32_t ch = utf8 ? static_cast<char32_t>(CodeAt(r, c))
+                                     : ByteToUnicode(static_cast<unsigned char>(CodeAt(r, c)), cp);
             auto* item = new QTableWidgetItem(QString::fromUcs4(&ch, 1));
             item->setTextAlignment(Qt::AlignCenter);
             item->setData(Qt::UserRole, CodeAt(r, c));
@@ -104,6 +108,20 @@ TCharsForm::TCharsForm(QWidget* parent, TCodePage cp, std::function<void(const Q
     codes->addWidget(DecEdit, 0, 1);
     codes->addWidget(HexLabel, 1, 0);
     codes->addWidget(HexEdit, 1, 1);
+    if (utf8) {
+        CodePointEdit = new QLineEdit(this);
+        CodePointEdit->setObjectName(QStringLiteral("CodePointEdit"));
+        CodePointEdit->setMaxLength(8);
+        CodePointEdit->setFixedWidth(70);
+        CodePointEdit->setPlaceholderText(QStringLiteral("hex"));
+        CodePointEdit->setToolTip(QStringLiteral("Any character: its code point in hexadecimal"));
+        auto* label = new QLabel(QStringLiteral("&U+"), this);
+        label->setBuddy(CodePointEdit);
+        codes->addWidget(label, 2, 0);
+        codes->addWidget(CodePointEdit, 2, 1);
+        connect(CodePointEdit, &QLineEdit::returnPressed, this,
+                [this] { Dispatch([this] { InsButtonClick(); }); });
+    }
     side->addLayout(codes);
     side->addStretch(1);
     auto* layout = new QHBoxLayout(this);
@@ -122,6 +140,19 @@ void TCharsForm::showEvent(QShowEvent* event) {
 }
 
 QString TCharsForm::CurrentChar() const {
+    QString typed = CodePointEdit ? CodePointEdit->text().trimmed() : QString();
+    if (!typed.isEmpty()) {
+        if (typed.startsWith(QStringLiteral("U+"), Qt::CaseInsensitive))
+            typed.remove(0, 2);
+        bool ok = false;
+        const uint code = typed.toUInt(&ok, 16);
+        if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0)
+            throw ELumkoError(FormatStr("\"%s\" is no character's code point: type one in "
+                                        "hexadecimal, from 1 to 10FFFF",
+                                        CodePointEdit->text().toStdString().c_str()));
+        const char32_t ch = code;
+        return QString::fromUcs4(&ch, 1);
+    }
     const QTableWidgetItem* item = ChGrid->currentItem();
     return item ? item->text() : QString();
 }
@@ -139,16 +170,25 @@ void TCharsForm::ShowCode() {
 }
 
 void TCharsForm::ChGridDblClick() {
-    if (ChGrid->currentItem())
-        FInsert(CurrentChar());
+    // A double click picks the cell, whatever was typed.
+    if (CodePointEdit)
+        CodePointEdit->clear();
+    InsertCurrent();
+}
+
+void TCharsForm::InsertCurrent() {
+    const QString ch = CurrentChar();
+    if (!ch.isEmpty())
+        FInsert(ch);
 }
 
 void TCharsForm::CopyButtonClick() {
-    if (ChGrid->currentItem())
-        QGuiApplication::clipboard()->setText(CurrentChar());
+    const QString ch = CurrentChar();
+    if (!ch.isEmpty())
+        QGuiApplication::clipboard()->setText(ch);
 }
 
 void TCharsForm::InsButtonClick() {
-    ChGridDblClick();
+    InsertCurrent();
     hide();
 }

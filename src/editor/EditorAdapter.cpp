@@ -293,6 +293,14 @@ QString TEditorAdapter::Text() const {
 }
 
 QString TEditorAdapter::Decode(std::string_view bytes, TCodePage cp) const {
+    if (!IsSingleByte(cp)) {
+        QString text = QString::fromStdU16String(DecodeToUtf16(bytes, cp));
+        if (text.contains(u'\r')) {
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace(u'\r', u'\n');
+        }
+        return text;
+    }
     char16_t table[256];
     for (int b = 0; b < 256; ++b)
         table[b] = static_cast<char16_t>(ByteToUnicode(static_cast<unsigned char>(b), cp));
@@ -454,9 +462,8 @@ void TEditorAdapter::ForgetAll() {
         ForgetSection(FKept.back().Section);
 }
 
-std::string TEditorAdapter::SaveText() const {
-    // The raw text keeps no-break spaces, which toPlainText would turn into blanks.
-    const QString raw = FEditor.document()->toRawText();
+// Lines ended by CR LF, as stored.
+static std::u16string StoredForm(const QString& raw) {
     std::u16string text;
     text.reserve(static_cast<size_t>(raw.size()) + static_cast<size_t>(raw.size()) / 16);
     for (const QChar c : raw) {
@@ -466,6 +473,23 @@ std::string TEditorAdapter::SaveText() const {
         else
             text += u;
     }
+    return text;
+}
+
+std::u16string TEditorAdapter::UnicodeText() const {
+    return StoredForm(FEditor.document()->toRawText());
+}
+
+std::u16string TEditorAdapter::UnicodeLines(const QString& text) {
+    QString lines = text;
+    lines.replace(u'\n', QChar::ParagraphSeparator);
+    return StoredForm(lines);
+}
+
+std::string TEditorAdapter::SaveText() const {
+    // The raw text keeps no-break spaces, which toPlainText would turn into blanks.
+    const QString raw = FEditor.document()->toRawText();
+    const std::u16string text = StoredForm(raw);
     const TCodePage cp = FCodePage();
     TEncoded encoded = EncodeUtf16(text, cp);
     FLastBadCount = encoded.BadCount;

@@ -107,6 +107,10 @@ public:
     std::function<void()> OnChange;
     std::function<void()> OnSelectionChange;
 
+    // The text SaveText would store, as Unicode: lines ended by CR LF.
+    std::u16string UnicodeText() const;
+    // A text with LF line ends (as Text gives it) in that form.
+    static std::u16string UnicodeLines(const QString& text);
     // What the last SaveText could not hold in the code page (written as '?').
     size_t LastSaveBadCount() const { return FLastBadCount; }
     // The first such character; empty when there was none.

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <array>
 
 #include "core/Errors.h"
@@ -29,11 +30,18 @@ struct TSectionSearch::TTables {
     std::array<uint8_t, 256> Word8{};
 
     explicit TTables(TCodePage cp) : Page(cp), Fold8(ByteCaseFolding(cp)) {
+        // UTF-8 holds every character, so Unicode's simple case folding holds as it is; a
+        // page folds only within itself, as below.
+        const bool utf8 = !IsSingleByte(cp);
         for (int c = 0; c < 0x10000; ++c) {
             const QChar ch(static_cast<char16_t>(c));
-            Fold16[c] = ch.isSurrogate() ? ch.unicode() : ch.toLower().unicode();
+            Fold16[c] = ch.isSurrogate() ? ch.unicode()
+                        : utf8           ? ch.toCaseFolded().unicode()
+                                         : ch.toLower().unicode();
             Word16[c] = ch.isLetterOrNumber() || ch == QLatin1Char('_');
         }
+        if (utf8)
+            return;
         for (int b = 0; b < 256; ++b) {
             const char32_t u = ByteToUnicode(static_cast<unsigned char>(b), cp);
             Word8[b] = Word16[u & 0xFFFF];
@@ -46,6 +54,12 @@ struct TSectionSearch::TTables {
 
 std::array<char, 256> ByteCaseFolding(TCodePage cp) {
     std::array<char, 256> fold{};
+    if (!IsSingleByte(cp)) {
+        // A byte of UTF-8 is no character: only ASCII folds alone.
+        for (int b = 0; b < 256; ++b)
+            fold[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        return fold;
+    }
     for (int b = 0; b < 256; ++b) {
         const char32_t u = ByteToUnicode(static_cast<unsigned char>(b), cp);
         const std::optional<unsigned char> lower =
@@ -163,6 +177,51 @@ private:
 };
 } // namespace
 
+TUtf8Pattern TSectionSearch::StoredUtf8Pattern(const TFindRequest& request) {
+    const TTables& t = Tables();
+    const QString& text = request.Text;
+    // Each character of the pattern: a pair of surrogates is one, and folds to itself, as
+    // the editor's search has it.
+    std::vector<std::u16string> chars;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            chars.push_back({text[i].unicode(), text[i + 1].unicode()});
+            ++i;
+        } else {
+            chars.push_back({text[i].unicode()});
+        }
+    }
+    std::vector<std::vector<std::string>> forms(chars.size());
+    std::vector<std::pair<char16_t, size_t>> wanted; // folded unit, character index
+    for (size_t k = 0; k < chars.size(); ++k) {
+        if (chars[k].size() == 2 || request.MatchCase || QChar::isSurrogate(chars[k][0]))
+            forms[k].push_back(EncodeUtf16(chars[k], TCodePage::Utf8).Bytes);
+        else
+            wanted.push_back({t.Fold16[chars[k][0]], k});
+    }
+    // Every character of the same fold, in one pass over the table.
+    if (!wanted.empty()) {
+        std::sort(wanted.begin(), wanted.end());
+        for (int c = 0; c < 0x10000; ++c) {
+            if (QChar::isSurrogate(static_cast<char32_t>(c)))
+                continue;
+            const char16_t folded = t.Fold16[c];
+            auto it = std::lower_bound(wanted.begin(), wanted.end(),
+                                       std::pair<char16_t, size_t>{folded, 0});
+            for (; it != wanted.end() && it->first == folded; ++it) {
+                std::string f;
+                AppendUtf8(f, static_cast<char32_t>(c));
+                forms[it->second].push_back(std::move(f));
+            }
+        }
+    }
+    return TUtf8Pattern(std::move(forms));
+}
+
+static bool IsWordChar(char32_t c, const void* table) {
+    return c < 0x10000 && static_cast<const uint8_t*>(table)[c];
+}
+
 bool TSectionSearch::WalkOn(const TFindRequest& request) {
     TSectionTree& tree = W.Tree();
     TTreeNode* node = tree.Selected();
@@ -170,8 +229,23 @@ bool TSectionSearch::WalkOn(const TFindRequest& request) {
         return false;
     const bool up = request.Direction == TSearchDirection::Up;
     // A text the code page cannot hold is in no stored section.
-    const TEncoded pattern = EncodeUtf16(request.Text.toStdU16String(), W.Notebook().CodePage);
+    const bool utf8 = !IsSingleByte(W.Notebook().CodePage);
+    const TEncoded pattern =
+        utf8 ? TEncoded{} : EncodeUtf16(request.Text.toStdU16String(), W.Notebook().CodePage);
+    TUtf8Pattern utf8Pattern = utf8 ? StoredUtf8Pattern(request) : TUtf8Pattern();
+    // The sections ahead are like the first of them.
+    if (TTreeNode* first = up ? PreviousInTree(node) : node->GetNext(); utf8 && first && first->Data())
+        utf8Pattern.ChooseAnchor(std::string_view(first->Data()->Content).substr(0, 1 << 16));
+    const uint8_t* words = request.WholeWord ? Tables().Word16.data() : nullptr;
     const TSearchRules<char> rules = StoredRules(request);
+    const auto holds = [&](const std::string& content) {
+        const TSearchRange range =
+            EnteredSectionRange(request.Direction, static_cast<int64_t>(content.size()));
+        if (utf8)
+            return FindInUtf8(content, utf8Pattern, range, words ? IsWordChar : nullptr,
+                              words) >= 0;
+        return pattern.Ok() && FindInText<char>(content, pattern.Bytes, range, rules) >= 0;
+    };
     TWalkProgress progress(W.Window(), tree.Count());
     std::vector<TTreeNode*> passed;
     bool found = false;
@@ -182,11 +256,7 @@ bool TSectionSearch::WalkOn(const TFindRequest& request) {
             passed.push_back(node);
         node = next;
         const TSection* s = node->Data();
-        if (s && pattern.Ok() &&
-            FindInText<char>(s->Content, pattern.Bytes,
-                             EnteredSectionRange(request.Direction,
-                                                 static_cast<int64_t>(s->Content.size())),
-                             rules) >= 0) {
+        if (s && holds(s->Content)) {
             found = true;
             break;
         }

@@ -50,6 +50,8 @@ private:
     const TTables& Tables();
     TSearchRules<char16_t> EditorRules(const TFindRequest& request);
     TSearchRules<char> StoredRules(const TFindRequest& request);
+    // The same rules for a UTF-8 notebook's stored text.
+    TUtf8Pattern StoredUtf8Pattern(const TFindRequest& request);
     // Step 1: the first section in tree order for Everywhere over each section.
     void ShowStartSection(const TFindRequest& request);
     // The shown text, line breaks as '\n'.

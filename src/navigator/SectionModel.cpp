@@ -99,7 +99,7 @@ QVariant TSectionModel::data(const QModelIndex& index, int role) const {
         // Every repaint and size hint lays the label out whole: a name of megabytes is shown
         // cut, as in every other place; the name editor still gets all of it.
         return QString::fromStdU16String(
-            DecodeToUtf16(CutCodePageText(node->Text()), FNotebook.CodePage));
+            DecodeToUtf16(CutStoredText(node->Text(), FNotebook.CodePage), FNotebook.CodePage));
     case Qt::EditRole:
         return QString::fromStdU16String(DecodeToUtf16(node->Text(), FNotebook.CodePage));
     case Qt::DecorationRole: {

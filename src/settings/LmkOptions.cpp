@@ -27,6 +27,7 @@ TLmkOptions ReadOptions(TLmkRegFile& store) {
     const int32_t tab = store.ReadInteger(OptionsSection, "TabKey", 0);
     if (tab == 0 || tab == 1)
         o.TabKey = static_cast<TTabKey>(tab);
+    o.NewUtf8 = store.ReadBool(OptionsSection, "NewUtf8", o.NewUtf8);
     return o;
 }
 
@@ -37,6 +38,7 @@ void WriteOptions(TLmkRegFile& store, const TLmkOptions& o) {
     store.WriteInteger(OptionsSection, "OnRun", static_cast<int32_t>(o.OnRun));
     store.WriteString(OptionsSection, "RunFile", o.RunFile);
     store.WriteInteger(OptionsSection, "TabKey", static_cast<int32_t>(o.TabKey));
+    store.WriteBool(OptionsSection, "NewUtf8", o.NewUtf8);
     store.WriteInteger(MainSection, "MaxRecentCount", Capacity(o.MaxRecentCount));
     store.WriteInteger(MainSection, "MaxFavoriteCount", Capacity(o.MaxFavoriteCount));
     // The lists hold no more than their capacity says from now on, not only from the next

@@ -22,6 +22,8 @@ struct TLmkOptions {
     int32_t MaxRecentCount = 4;
     int32_t MaxFavoriteCount = 4;
     TTabKey TabKey = TTabKey::CtrlTab;
+    // Off by default: files stay readable by programs that only know code pages.
+    bool NewUtf8 = false;
 
     bool operator==(const TLmkOptions&) const = default;
 };

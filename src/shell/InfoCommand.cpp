@@ -14,7 +14,7 @@ TInfoCommand::TInfoCommand(TWorkbench& workbench) : W(workbench) {
 }
 
 void TInfoCommand::FileInfoExecute() {
-    if (ShowInfo(W.Notebook(), W.Window())) {
+    if (ShowInfo(W.Notebook(), W.Window(), [this](TCodePage to) { W.ChangeEncoding(to); })) {
         W.SetModified(true);
         W.UpdateCaption();
     }

@@ -78,7 +78,9 @@ static QLineEdit* EditField(QWidget* parent, const char* name) {
     return e;
 }
 
-TInfoForm::TInfoForm(TNotebook& notebook, QWidget* parent) : QDialog(parent), Notebook(notebook) {
+TInfoForm::TInfoForm(TNotebook& notebook, QWidget* parent,
+                     std::function<void(TCodePage)> changeEncoding)
+    : QDialog(parent), Notebook(notebook), FChangeEncoding(std::move(changeEncoding)) {
     setObjectName(QStringLiteral("InfoForm"));
     setWindowTitle(QStringLiteral("Information"));
     auto* layout = new QVBoxLayout(this);
@@ -177,6 +179,18 @@ void TInfoForm::BuildBasic() {
     bi->addRow(QStringLiteral("File created"), crEdit);
     mdEdit = InfoField(builtIn, "mdEdit");
     bi->addRow(QStringLiteral("File changed"), mdEdit);
+    EncodingBox = new QComboBox(builtIn);
+    EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
+    const std::pair<const char*, TCodePage> encodings[] = {
+        {"UTF-8 (every language)", TCodePage::Utf8},
+        {"Windows-1251 (Cyrillic)", TCodePage::Win1251},
+        {"Windows-1252 (Western)", TCodePage::Win1252},
+        {"DOS 866 (Cyrillic)", TCodePage::Dos866},
+    };
+    for (const auto& [text, cp] : encodings)
+        EncodingBox->addItem(QString::fromUtf8(text), static_cast<int>(cp));
+    EncodingBox->setEnabled(static_cast<bool>(FChangeEncoding));
+    bi->addRow(QStringLiteral("Encoding"), EncodingBox);
     basicLayout->addWidget(builtIn);
     basicLayout->addStretch(1);
 
@@ -304,6 +318,7 @@ void TInfoForm::FillBasic() {
         const std::string v = info.Value(key);
         return v.empty() ? NotAvailable : FromBytes(v);
     };
+    EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(Notebook.CodePage)));
     crEdit->setText(stamp("flCreate"));
     mdEdit->setText(stamp("flWrite"));
     if (!FFacts)
@@ -373,8 +388,14 @@ void TInfoForm::FillSection() {
 }
 
 void TInfoForm::OkBtnClick() {
+    const TCodePage encoding =
+        EncodingBox ? static_cast<TCodePage>(EncodingBox->currentData().toInt()) : Notebook.CodePage;
     // A page never shown holds no edits.
     if (!FBuilt[1]) {
+        if (encoding != Notebook.CodePage) {
+            FChangeEncoding(encoding);
+            InfoChanged = true;
+        }
         accept();
         return;
     }
@@ -397,17 +418,23 @@ void TInfoForm::OkBtnClick() {
         if (!f.Edited)
             continue;
         const QString text = OneLine(f.Text);
-        TEncoded encoded = EncodeUtf16(text.toStdU16String(), Notebook.CodePage);
+        // In the encoding the notebook is about to have.
+        TEncoded encoded = EncodeUtf16(text.toStdU16String(), encoding);
         if (!encoded.Ok())
             throw ELumkoError(FormatStr(MsgLossyValue, CutShown(text, 60).toStdString().c_str()));
         values.emplace_back(f.Key, std::move(encoded.Bytes));
+    }
+    if (encoding != Notebook.CodePage) {
+        FChangeEncoding(encoding);
+        InfoChanged = true;
     }
     for (const auto& [key, value] : values)
         Notebook.InfoList.SetValue(key, value);
     accept();
 }
 
-bool ShowInfo(TNotebook& notebook, QWidget* parent) {
-    TInfoForm form(notebook, parent);
+bool ShowInfo(TNotebook& notebook, QWidget* parent,
+              std::function<void(TCodePage)> changeEncoding) {
+    TInfoForm form(notebook, parent, std::move(changeEncoding));
     return form.exec() == QDialog::Accepted && form.InfoChanged;
 }

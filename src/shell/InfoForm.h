@@ -4,10 +4,13 @@
 // the file's facts are gathered when it is made, the tree's statistics when their page shows.
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <optional>
 
+#include "core/CodePage.h"
 #include "core/NotebookInfo.h"
 
 class QCheckBox;
@@ -34,7 +37,10 @@ protected:
 class TInfoForm : public QDialog {
     Q_OBJECT
 public:
-    TInfoForm(TNotebook& notebook, QWidget* parent = nullptr);
+    // changeEncoding stores the notebook in another encoding (the window's ChangeEncoding);
+    // without it the encoding is shown but cannot be changed.
+    TInfoForm(TNotebook& notebook, QWidget* parent = nullptr,
+              std::function<void(TCodePage)> changeEncoding = {});
 
     // The user edited one of the meta data fields.
     bool InfoChanged = false;
@@ -50,6 +56,8 @@ public:
     QLineEdit *CreationTimeEdit = nullptr, *LastWriteTimeEdit = nullptr,
               *LastAccessTimeEdit = nullptr, *AttrEdit = nullptr;
     QLineEdit *crEdit = nullptr, *mdEdit = nullptr;
+    // The notebook's encoding; each item's data is its number (1251... 65001).
+    QComboBox* EncodingBox = nullptr;
     QGroupBox *MetaGroup = nullptr, *XmlGroup = nullptr;
     QLineEdit *NameEdit = nullptr, *AuthEdit = nullptr, *LocEdit = nullptr, *KwordsEdit = nullptr;
     TInfoMemo* DescMemo = nullptr;
@@ -82,6 +90,7 @@ private:
 
     static constexpr int PageCount = 5;
     TNotebook& Notebook;
+    std::function<void(TCodePage)> FChangeEncoding;
     std::optional<TFileFacts> FFacts;
     bool FBuilt[PageCount] = {};
 };
@@ -90,4 +99,5 @@ private:
 void SetEditsMaxLength(QWidget* group, int n);
 // Runs the dialog for the notebook; true when the user confirmed with OK after editing a meta
 // data field.
-bool ShowInfo(TNotebook& notebook, QWidget* parent);
+bool ShowInfo(TNotebook& notebook, QWidget* parent,
+              std::function<void(TCodePage)> changeEncoding = {});

@@ -115,7 +115,8 @@ static QString PictureResource(TMessagePicture picture) {
 }
 
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& caption,
-                                              const QString& text, unsigned flags) {
+                                              const QString& text, unsigned flags,
+                                              const QStringList& buttonTexts) {
     auto box = std::make_unique<TLumkoMessageBox>(parent);
     box->setWindowTitle(CutShown(caption));
     // Messages quote file and section names, which must not be read as markup.
@@ -139,6 +140,9 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& ca
         box->button(QMessageBox::Yes)->setText(QStringLiteral("Overwrite"));
         box->button(QMessageBox::No)->setText(QStringLiteral("Save As..."));
     }
+    for (qsizetype i = 0; i < buttonTexts.size() && i < 3; ++i)
+        if (QAbstractButton* b = box->button(set.Order[i]))
+            b->setText(buttonTexts[i]);
 
     const TMessageBoxChoice choice = ChooseMessagePicture(flags);
     if (choice.Picture == TMessagePicture::None)
@@ -204,7 +208,11 @@ class TDialogQuestions : public TQuestionService {
 public:
     int MessageBox(QWidget* parent, const QString& caption, const QString& text,
                    unsigned flags) override {
-        auto box = CreateMessageBox(Owner(parent), caption, text, flags);
+        return MessageBoxAs(parent, caption, text, flags, {});
+    }
+    int MessageBoxAs(QWidget* parent, const QString& caption, const QString& text,
+                     unsigned flags, const QStringList& buttonTexts) override {
+        auto box = CreateMessageBox(Owner(parent), caption, text, flags, buttonTexts);
         int result = 0;
         if (!RunDialog(box, result))
             return IDCANCEL;
@@ -241,7 +249,11 @@ void SetQuestions(TQuestionService* service) {
     InstalledQuestions = service;
 }
 
-int ShowMessageBox(const QString& caption, const QString& text, unsigned flags) {
+int ShowMessageBox(const QString& caption, const QString& text, unsigned flags,
+                   const QStringList& buttonTexts) {
+    if (!buttonTexts.isEmpty())
+        return Questions().MessageBoxAs(nullptr, CutShown(caption), CutShownMessage(text), flags,
+                                        buttonTexts);
     return Questions().MessageBox(nullptr, CutShown(caption), CutShownMessage(text), flags);
 }
 

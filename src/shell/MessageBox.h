@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,6 +20,13 @@ public:
     // the active window, or the main window while the program is not active.
     virtual int MessageBox(QWidget* parent, const QString& caption, const QString& text,
                            unsigned flags) = 0;
+    // The same with the set's buttons captioned buttonTexts, in the set's order (Yes, No,
+    // Cancel...); the ids stay those of the set.
+    virtual int MessageBoxAs(QWidget* parent, const QString& caption, const QString& text,
+                             unsigned flags, const QStringList& buttonTexts) {
+        (void)buttonTexts;
+        return MessageBox(parent, caption, text, flags);
+    }
     // The chosen existing file, or an empty string when the dialog was cancelled. qtFilter is in
     // QFileDialog's form ("All files (*);;Notes Info Base (*.nib)"); its first entry is selected.
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -44,7 +52,8 @@ void SetQuestions(TQuestionService* service);
 
 // The program's message box: the caption, the text, the flags' buttons and picture; returns the
 // button's id.
-int ShowMessageBox(const QString& caption, const QString& text, unsigned flags);
+int ShowMessageBox(const QString& caption, const QString& text, unsigned flags,
+                   const QStringList& buttonTexts = {});
 // The error box: caption "Lumko", an OK button, the exclamation picture, and a period after a
 // message that does not end in punctuation.
 void ShowErrorBox(const QString& message);
@@ -52,8 +61,10 @@ void ShowErrorBox(const QString& message);
 // The pieces of the real service, built but not run, so they can be inspected.
 // The box for flags, owned by the caller; parent may be nullptr. Its buttons carry Qt's
 // standard texts, its picture is the one ChooseMessagePicture picks, drawn at 32 px.
+// buttonTexts, when given, caption the buttons in the set's order.
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& caption,
-                                              const QString& text, unsigned flags);
+                                              const QString& text, unsigned flags,
+                                              const QStringList& buttonTexts = {});
 // The id (IDOK...) of the button a finished box was closed with; escape's id when none was.
 int MessageBoxResult(const QMessageBox& box);
 // An open dialog (existing files only) or, with save set, a save dialog.

@@ -91,6 +91,11 @@ TFrame1::TFrame1(QWidget* parent) : QFrame(parent) {
     connect(LoadFirstFileEdit, &QLineEdit::textEdited, this,
             [this] { LoadDirectFileRadioButton->setChecked(true); });
 
+    layout->addWidget(Heading(QStringLiteral("Notebooks"), this));
+    NewUtf8Check = check("NewUtf8Check", "New notebooks use UTF-8");
+    NewUtf8Check->setToolTip(QStringLiteral(
+        "A new notebook keeps every character; programs that know only code pages cannot read it"));
+
     layout->addWidget(Heading(QStringLiteral("Lists' capacity"), this));
     auto* lists = new QHBoxLayout;
     lists->setContentsMargins(8, 0, 0, 0);
@@ -148,6 +153,7 @@ void TFrame1::SetOptions(const TLmkOptions& o) {
     FavMaxSpinEdit->setValue(o.MaxFavoriteCount);
     TabKeyCtrlTab->setChecked(o.TabKey == TTabKey::CtrlTab);
     TabKeyTab->setChecked(o.TabKey == TTabKey::Tab);
+    NewUtf8Check->setChecked(o.NewUtf8);
 }
 
 TLmkOptions TFrame1::Options() const {
@@ -162,5 +168,6 @@ TLmkOptions TFrame1::Options() const {
     o.MaxRecentCount = HistMaxSpinEdit->value();
     o.MaxFavoriteCount = FavMaxSpinEdit->value();
     o.TabKey = TabKeyTab->isChecked() ? TTabKey::Tab : TTabKey::CtrlTab;
+    o.NewUtf8 = NewUtf8Check->isChecked();
     return o;
 }

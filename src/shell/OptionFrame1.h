@@ -39,6 +39,7 @@ public:
     QGroupBox* TabKeyRadioGroup = nullptr;
     QRadioButton* TabKeyCtrlTab = nullptr;
     QRadioButton* TabKeyTab = nullptr;
+    QCheckBox* NewUtf8Check = nullptr;
 
 private:
     void Browse();

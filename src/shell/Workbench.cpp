@@ -152,6 +152,10 @@ void TWorkbench::UpdateCaption() const {
     FForm.UpdateCaption();
 }
 
+void TWorkbench::ChangeEncoding(TCodePage to) const {
+    FForm.ChangeEncoding(to);
+}
+
 void TWorkbench::ShowHint(const QString& text) const {
     FForm.ShowHint(text);
 }

@@ -13,6 +13,7 @@
 
 #include "shell/OptionsPage.h"
 
+enum class TCodePage;
 class QAction;
 class QKeySequence;
 class QMenu;
@@ -99,6 +100,8 @@ public:
     // The caption follows the header's Name.
     void UpdateCaption() const;
     void ShowHint(const QString& text) const;
+    // Stores the notebook in another encoding (TLumkoForm::ChangeEncoding).
+    void ChangeEncoding(TCodePage to) const;
     // The error box, once the running operation is done.
     void ShowErrorLater(const QString& message) const;
     // Opens a notebook or imports a text file, asking about unsaved changes first; throws as

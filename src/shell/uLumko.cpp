@@ -664,7 +664,7 @@ void TLumkoForm::CheckLossyInput(int position, int added) {
         return;
     FLossyTold = true;
     ShowHint(QStringLiteral("This section now holds characters the notebook's code page cannot "
-                            "store; a save would turn them into \"?\""));
+                            "store; a save asks whether to store the notebook as UTF-8"));
 }
 
 void TLumkoForm::TVDeletion(TTreeNode* node) {

@@ -165,6 +165,9 @@ private:
     QString FileDialogFolder() const;
     // Asks before a save that would turn characters into "?"; No ends it with EAbort.
     void ConfirmLossySave();
+    // Stores every text in the encoding to (see TNotebook::ChangeEncoding), the sections the
+    // window holds as Unicode included; ELumkoError, nothing changed, when some do not fit.
+    void ChangeEncoding(TCodePage to);
     void AfterSave();
     TTreeNode* FirstLossySection();
     void ShowContextMenu(const QPoint& globalPos);

@@ -14,6 +14,7 @@
 #include "core/uUtils.h"
 #include "editor/EditorAdapter.h"
 #include "navigator/SectionTreeView.h"
+#include "settings/LmkOptions.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Actions.h"
 #include "shell/Icons.h"
@@ -107,6 +108,11 @@ TTreeNode* TLumkoForm::NewNotebook() {
     QuerySave();
     Notebook.ReplaceTree(std::make_unique<TSectionTree>());
     Notebook.InfoList.Clear();
+    Notebook.CodePage = Notebook.DefaultCodePage;
+    if (RegFile && ReadOptions(*RegFile).NewUtf8) {
+        Notebook.CodePage = TCodePage::Utf8;
+        Notebook.InfoList.SetValue(CodePageKey, "65001");
+    }
     TTreeNode* node = Notebook.Tree().AddRoot(std::string());
     SetFileName(NoName);
     Notebook.SetModified(false);
@@ -123,11 +129,11 @@ void TLumkoForm::OpenFile(const QString& fileName) {
     if (kind == TOpenKind::Notebook) {
         // Read and checked before asking: a file that cannot be read or is not a notebook
         // costs no question and changes nothing.
-        TNibFile file = ReadNibFile(path, Notebook.CodePage);
+        TNibFile file = ReadNibFile(path, Notebook.DefaultCodePage);
         // The save may have written this very file, under any of its names: what opens is
         // what it holds now, or the next save would undo that one.
         if (QuerySave())
-            file = ReadNibFile(path, Notebook.CodePage);
+            file = ReadNibFile(path, Notebook.DefaultCodePage);
         Notebook.LoadParsed(std::move(file));
         Notebook.SetModified(false);
     } else {
@@ -142,8 +148,10 @@ void TLumkoForm::OpenFile(const QString& fileName) {
 void TLumkoForm::ImportText(const QString& fileName) {
     const std::string path = ToPath(fileName);
     // The whole file is read before the open notebook is given up.
-    const TImportedText text = ImportTextImage(ReadWholeFile(path), Notebook.CodePage);
+    const std::string bytes = ReadWholeFile(path);
     TTreeNode* node = NewNotebook();
+    // In the new notebook's encoding, which the options choose.
+    const TImportedText text = ImportTextImage(bytes, Notebook.CodePage);
     const bool notify = FEditor->ChangeNotify();
     FEditor->SetChangeNotify(false);
     RE->setPlainText(QString::fromStdString(text.Shown));
@@ -257,11 +265,38 @@ void TLumkoForm::ConfirmLossySave() {
     const TTreeNode* section = FirstLossySection();
     if (!section)
         return;
-    const std::string name = DecodeToUtf8(CutCodePageText(section->Text()), Notebook.CodePage);
-    if (ShowMessageBox(QString::fromLatin1(AppTitle),
-                       Message(FormatStr(MsgLossyText, name.c_str())),
-                       MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+    const std::string name =
+        DecodeToUtf8(CutStoredText(section->Text(), Notebook.CodePage), Notebook.CodePage);
+    switch (ShowMessageBox(QString::fromLatin1(AppTitle),
+                           Message(FormatStr(MsgLossyText, name.c_str())),
+                           MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON1,
+                           {QString::fromUtf8(LossyStoreUtf8), QString::fromUtf8(LossyReplace),
+                            QStringLiteral("Cancel")})) {
+    case IDYES:
+        ChangeEncoding(TCodePage::Utf8);
+        return;
+    case IDNO:
+        return;
+    default:
         throw EAbort();
+    }
+}
+
+void TLumkoForm::ChangeEncoding(TCodePage to) {
+    if (to == Notebook.CodePage)
+        return;
+    // What the window holds as Unicode is the text: the stored bytes of those sections have
+    // lost what the old page could not hold.
+    TNotebook::TUnicodeTexts texts;
+    for (const auto& [node, text] : FLossy)
+        texts[node] = TEditorAdapter::UnicodeLines(text);
+    TTreeNode* current = Notebook.Tree().Selected();
+    if (current && FEditor->GetModified())
+        texts[current] = FEditor->UnicodeText();
+    Notebook.ChangeEncoding(to, texts);
+    FLossy.clear();
+    FLossyTold = false;
+    UpdateCaption();
 }
 
 void TLumkoForm::AfterSave() {

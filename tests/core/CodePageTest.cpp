@@ -18,7 +18,8 @@ TEST(CodePageTest, NumbersNameOnlyKnownPages) {
     EXPECT_EQ(CodePageFromNumber(1251), TCodePage::Win1251);
     EXPECT_EQ(CodePageFromNumber(1252), TCodePage::Win1252);
     EXPECT_EQ(CodePageFromNumber(866), TCodePage::Dos866);
-    for (int number : {0, -1251, 437, 1250, 65001})
+    EXPECT_EQ(CodePageFromNumber(65001), TCodePage::Utf8);
+    for (int number : {0, -1251, 437, 1250, 65000, 1200})
         EXPECT_FALSE(CodePageFromNumber(number).has_value()) << number;
 }
 

@@ -81,7 +81,7 @@ TEST_F(TSectionClipTest, ADamagedOrHostilePayloadIsRefusedWithAMessage) {
          "Invalid level"},
         {"a huge length", "NIB\x01" + std::string("\xFF\xFF\xFF\x7F", 4), "Invalid file structure"},
         {"no sections", "NIB\x01" + std::string(8, '\0'), "holds no section"},
-        {"an unknown code page", unknownPage, "code page is unknown"},
+        {"an unknown code page", unknownPage, "which Lumko does not know"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

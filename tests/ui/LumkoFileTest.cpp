@@ -436,16 +436,18 @@ TEST_F(TLumkoFileTest, SaveAsksBeforeReplacingAnotherNotebook) {
 TEST_F(TLumkoFileTest, SaveAsksBeforeCharactersTurnIntoQuestionMarks) {
     Form->RE->setFocus();
     Type(QStringLiteral("Tick \u2713"));
-    const QString question =
-        QStringLiteral("Section \"(No Name)\" contains characters that the notebook's code page "
-                       "cannot hold; they will be saved as \"?\". Save anyway?");
+    const QString question = QStringLiteral(
+        "Section \"(No Name)\" contains characters that the notebook's code page cannot hold. "
+        "Store the notebook as UTF-8, which keeps every character, or save them as \"?\"?");
     Questions.FileNames = {Path("x.nib")};
-    Questions.Buttons = {IDNO};
+    Questions.Buttons = {IDCANCEL};
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Questions.LastText(), question);
-    // No is the default: Enter must not throw the characters away.
+    // Storing as UTF-8 is the default: Enter must not throw the characters away.
     EXPECT_EQ(Questions.Asked.back().Flags,
-              unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+              unsigned(MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON1));
+    EXPECT_EQ(Questions.Asked.back().ButtonTexts,
+              (QStringList{"Store as UTF-8", "Replace with ?", "Cancel"}));
     EXPECT_FALSE(FileExists(StdPath("x.nib")));
     EXPECT_TRUE(Notebook().Modified());
     EXPECT_EQ(Notebook().FileName, "(No Name)");
@@ -456,7 +458,7 @@ TEST_F(TLumkoFileTest, SaveAsksBeforeCharactersTurnIntoQuestionMarks) {
     Form->RE->setFocus();
     Type(QStringLiteral("\u0414\u0430")); // Cyrillic: the code page holds it
     Questions.FileNames = {Path("x.nib")};
-    Questions.Buttons = {IDYES};
+    Questions.Buttons = {IDNO};
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Questions.LastText(), question);
     EXPECT_EQ(ReadBack(StdPath("x.nib")), "(No Name)=Tick ?;Clean=\xC4\xE0;");
@@ -475,11 +477,12 @@ TEST_F(TLumkoFileTest, ImportedTextTheCodePageCannotHoldIsShownAndAskedAbout) {
     Form->OpenFile(Path("tick.txt"));
     EXPECT_EQ(EditorText(), QStringLiteral("ok \u2713"));
     EXPECT_FALSE(Notebook().Modified());
-    Questions.Buttons = {IDYES};
+    Questions.Buttons = {IDNO};
     Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Questions.LastText(),
               "Section \"tick.txt\" contains characters that the notebook's code page cannot "
-              "hold; they will be saved as \"?\". Save anyway?");
+              "hold. Store the notebook as UTF-8, which keeps every character, or save them as "
+              "\"?\"?");
     EXPECT_EQ(ReadBack(StdPath("tick.nib")), "tick.txt=ok ?\r\n;");
     // The editor now shows what the file holds.
     EXPECT_EQ(EditorText(), "ok ?\n");
@@ -782,7 +785,7 @@ TEST_F(TLumkoFileTest, TextTheCodePageCannotHoldSurvivesSectionSwitchesUntilASav
     EXPECT_EQ(EditorText(), QStringLiteral("Han \u4E2D\u6587"));
     // Still so after a refused save, and after another round trip.
     Questions.FileNames = {Path("x.nib")};
-    Questions.Buttons = {IDNO};
+    Questions.Buttons = {IDCANCEL};
     Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(FileExists(StdPath("x.nib")));
     Tree().Select(Tree().GetFirstNode()->GetNextSibling());
@@ -797,7 +800,7 @@ TEST_F(TLumkoFileTest, TextTheCodePageCannotHoldSurvivesSectionSwitchesUntilASav
     EXPECT_EQ(EditorText(), QStringLiteral("Han \u4E2D\u6587!"));
     // Only the agreed save turns them into "?".
     Questions.FileNames = {Path("x.nib")};
-    Questions.Buttons = {IDYES};
+    Questions.Buttons = {IDNO};
     Key(Form->TV, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ReadBack(StdPath("x.nib")), "(No Name)=Han ?" "?!;Other=;");
     EXPECT_EQ(EditorText(), QStringLiteral("Han ?" "?!"));

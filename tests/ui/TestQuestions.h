@@ -27,6 +27,7 @@ public:
         unsigned Flags = 0;
         QString Filter;
         QString DefaultSuffix;
+        QStringList ButtonTexts; // when the question names its buttons
     };
 
     std::deque<int> Buttons;       // answers to message boxes: IDOK, IDYES...
@@ -46,7 +47,7 @@ public:
     TScriptedQuestions& operator=(const TScriptedQuestions&) = delete;
 
     int MessageBox(QWidget*, const QString& caption, const QString& text, unsigned flags) override {
-        Asked.push_back({TKind::MessageBox, caption, text, flags, {}, {}});
+        Asked.push_back({TKind::MessageBox, caption, text, flags, {}, {}, {}});
         if (WhileAsking)
             std::exchange(WhileAsking, nullptr)();
         if (Buttons.empty()) {
@@ -58,19 +59,26 @@ public:
         Buttons.pop_front();
         return answer;
     }
+    int MessageBoxAs(QWidget* parent, const QString& caption, const QString& text,
+                     unsigned flags, const QStringList& buttonTexts) override {
+        const size_t at = Asked.size();
+        const int answer = MessageBox(parent, caption, text, flags);
+        Asked[at].ButtonTexts = buttonTexts;
+        return answer;
+    }
     QString OpenFileName(QWidget*, const QString& caption, const QString& dir,
                          const QString& qtFilter) override {
-        Asked.push_back({TKind::OpenFile, caption, dir, 0, qtFilter, {}});
+        Asked.push_back({TKind::OpenFile, caption, dir, 0, qtFilter, {}, {}});
         return NextFileName(caption);
     }
     QString SaveFileName(QWidget*, const QString& caption, const QString& dir,
                          const QString& qtFilter, const QString& defaultSuffix) override {
-        Asked.push_back({TKind::SaveFile, caption, dir, 0, qtFilter, defaultSuffix});
+        Asked.push_back({TKind::SaveFile, caption, dir, 0, qtFilter, defaultSuffix, {}});
         return NextFileName(caption);
     }
 
     QString OpenFolderName(QWidget*, const QString& caption, const QString& dir) override {
-        Asked.push_back({TKind::OpenFolder, caption, dir, 0, {}, {}});
+        Asked.push_back({TKind::OpenFolder, caption, dir, 0, {}, {}, {}});
         return NextFileName(caption);
     }
 
