@@ -133,6 +133,23 @@ struct TEncodeTable {
 // Valid UTF-8 into the code page with CR LF line ends in one pass; what the page cannot hold
 // becomes "?", and lost tells whether anything did.
 static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& lost) {
+    lost = false;
+    if (!IsSingleByte(cp)) {
+        // A UTF-8 notebook holds every character: only the line ends change.
+        std::string out;
+        out.reserve(utf8.size() + utf8.size() / 32);
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            if (c == '\n' || c == '\r') {
+                out += "\r\n";
+                if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+                    ++i;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
     const TEncodeTable& table = TEncodeTable::For(cp);
     // Written through a pointer into room enough for the worst case (each LF becomes CR LF).
     std::string out(utf8.size() * 2, '\0');
@@ -294,12 +311,15 @@ static TImportResult ReadNibSource(const std::string& path, TCodePage codePage) 
     top.Name = NameOf(path);
     result.Sections.push_back(std::move(top));
     result.Sections.reserve(static_cast<size_t>(file.Sections->Count()) + 1);
+    // A notebook of another encoding comes in through Unicode, as the other formats do.
+    const bool native = file.CodePage == codePage;
     ForEachWithLevel(*file.Sections, [&](TTreeNode* node, int level) {
         TImportSection s;
         s.Level = level + 1;
-        s.Name = std::string(node->Text());
-        s.Text = std::move(node->Data()->Content);
-        s.Native = true;
+        s.Name = native ? std::string(node->Text()) : DecodeToUtf8(node->Text(), file.CodePage);
+        s.Text = native ? std::move(node->Data()->Content)
+                        : DecodeToUtf8(node->Data()->Content, file.CodePage);
+        s.Native = native;
         result.Sections.push_back(std::move(s));
     });
     return result;
@@ -485,8 +505,10 @@ TTreeNode* BuildImport(TSectionTree& tree, int row, const TImportResult& source,
             name = s.Name;
             content = s.Text;
         } else {
-            name = OutlineName(EncodeUtf8(s.Name, codePage).Bytes);
+            TEncoded encodedName = EncodeUtf8(s.Name, codePage);
+            name = OutlineName(encodedName.Bytes);
             content = EncodeSectionText(s.Text, codePage, lost);
+            lost = lost || !encodedName.Ok();
         }
         // One top section; a level jump is kept as the nearest level there is.
         const int level = top ? std::clamp(s.Level, 1, static_cast<int>(parents.size())) : 0;

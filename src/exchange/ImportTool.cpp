@@ -18,20 +18,31 @@ int ImportToNotebook(const std::string& out, const std::vector<std::string>& sou
     std::vector<TImportResult> read;
     for (const std::string& source : sources)
         read.push_back(ReadImportSource(source, codePage));
-    TNotebook notebook;
-    notebook.CodePage = codePage;
-    notebook.AddMode = 0;
-    std::vector<TLossyImport> lossy;
-    for (const TImportResult& r : read) {
-        BuildImport(notebook.Tree(), notebook.Tree().RootCount(), r, codePage, &lossy);
+    // Text the code page cannot hold makes the new notebook a UTF-8 one, which holds it all:
+    // nothing is ever written as "?".
+    auto build = [&](TNotebook& notebook, TCodePage cp) {
+        notebook.CodePage = cp;
+        notebook.AddMode = 0;
+        if (cp != codePage || !IsSingleByte(cp))
+            notebook.InfoList.SetValue(CodePageKey, std::to_string(static_cast<int>(cp)));
+        std::vector<TLossyImport> lossy;
+        size_t skips = 0;
+        for (const TImportResult& r : read) {
+            BuildImport(notebook.Tree(), notebook.Tree().RootCount(), r, cp, &lossy);
+            skips += r.Skipped;
+        }
         if (skipped)
-            *skipped += r.Skipped;
+            *skipped += skips;
+        return lossy.empty();
+    };
+    auto made = std::make_unique<TNotebook>();
+    if (!build(*made, codePage)) {
+        if (skipped)
+            *skipped = 0;
+        made = std::make_unique<TNotebook>();
+        build(*made, TCodePage::Utf8);
     }
-    if (!lossy.empty())
-        throw ELumkoError(FormatStr("Section \"%s\" holds characters that code page %d cannot "
-                                    "hold; nothing was written",
-                                    DecodeToUtf8(lossy.front().Node->Text(), codePage).c_str(),
-                                    static_cast<int>(codePage)));
+    TNotebook& notebook = *made;
     WriteFileAtomic(out, [&](const TByteSink& sink) {
         WriteNib(notebook.InfoList, notebook.Tree(), sink);
     });
