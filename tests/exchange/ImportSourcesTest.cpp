@@ -10,6 +10,9 @@
 
 #include "../core/TempFiles.h"
 #include "core/Errors.h"
+#include "core/FileIO.h"
+#include "core/NibFormat.h"
+#include "core/Notebook.h"
 #include "core/SectionTree.h"
 #include "exchange/ImportReaders.h"
 #include "exchange/ImportSources.h"
@@ -334,6 +337,41 @@ TEST(ImportSources, TheBuiltTreeTakesTheSectionsAndListsTextThePageCannotHold) {
     EXPECT_EQ(lossy[0].Shown, "Текст");
 }
 
+TEST(ImportSources, AUtf8NotebookTakesEveryCharacterAndOtherEncodingsComeThroughUnicode) {
+    TImportResult r;
+    r.Sections = {{0, "file", "a\nb", false}, {1, "Jürgen ✓", "Straße 😀\r\nΣ", false}};
+    TSectionTree utf8;
+    std::vector<TLossyImport> lossy;
+    TTreeNode* top = BuildImport(utf8, 0, r, TCodePage::Utf8, &lossy);
+    EXPECT_TRUE(lossy.empty());
+    EXPECT_EQ(top->Data()->Content, "a\r\nb");
+    EXPECT_EQ(top->Child(0)->Text(), "Jürgen ✓");
+    EXPECT_EQ(top->Child(0)->Data()->Content, "Straße 😀\r\nΣ");
+    // A name the page cannot hold is told as well as a text.
+    TSectionTree cp1251;
+    r.Sections[1].Text = "fits";
+    BuildImport(cp1251, 0, r, TCodePage::Win1251, &lossy);
+    ASSERT_EQ(lossy.size(), 1u);
+    EXPECT_EQ(lossy[0].Node, cp1251.Root(0)->Child(0));
+
+    // A UTF-8 notebook merged into a 1251 one: its text decoded, not taken as 1251 bytes.
+    TTempDir dir;
+    {
+        TNotebook written;
+        written.CodePage = TCodePage::Utf8;
+        written.InfoList.SetValue(CodePageKey, "65001");
+        written.Tree().AddRoot("Ёлка")->Data()->Content = "Ёж";
+        WriteFileAtomic(dir.File("u.nib"), [&](const TByteSink& sink) {
+            WriteNib(written.InfoList, written.Tree(), sink);
+        });
+    }
+    const TImportResult merged = ReadImportSource(dir.File("u.nib"), TCodePage::Win1251);
+    ASSERT_EQ(merged.Sections.size(), 2u);
+    EXPECT_EQ(merged.Sections[1].Name, "Ёлка");
+    EXPECT_EQ(merged.Sections[1].Text, "Ёж");
+    EXPECT_FALSE(merged.Sections[1].Native);
+}
+
 TEST(ImportSources, TheCommandLineBuildsANotebookOrWritesNothing) {
     TTempDir dir;
     WriteText(dir.File("a.md"), "# A\ntext\n");
@@ -356,8 +394,18 @@ TEST(ImportSources, TheCommandLineBuildsANotebookOrWritesNothing) {
               std::string::npos);
     EXPECT_FALSE(fs::exists(other));
     EXPECT_EQ(run("import " + other), 2);
+
     EXPECT_NE(ReadText(dir.File("stderr")).find("usage: lumko-nib import OUT.nib IN..."),
               std::string::npos);
+
+    // Text the code page cannot hold: a UTF-8 notebook, never "?".
+    WriteText(dir.File("wide.md"), "# Jürgen ✓\nStraße\n");
+    const std::string wide = dir.File("wide.nib");
+    EXPECT_EQ(run("import " + wide + " " + dir.File("wide.md")), 0);
+    EXPECT_EQ(run("header " + wide), 0);
+    EXPECT_EQ(ReadText(dir.File("stdout")), "CodePage=65001\n");
+    EXPECT_EQ(run("tree " + wide), 0);
+    EXPECT_EQ(ReadText(dir.File("stdout")), "0\t0\t0\twide.md\n1\t1\t9\tJürgen ✓\n");
 }
 
 int main(int argc, char** argv) {
