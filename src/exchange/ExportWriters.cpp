@@ -743,6 +743,7 @@ void WriteExportMarkdown(const TExportSnapshot& s, const TByteSink& sink,
     TBufferedSink buffer(sink);
     TProgressCounter counter(s, progress);
     std::string& out = buffer.Out();
+    out += MarkdownExportMark;
     for (const TExportSection& section : s.Sections) {
         out.append(static_cast<size_t>(std::min(section.Level + 1, 6)), '#');
         const std::string name = EscapeMarkdownInline(DecodeToUtf8(section.Name, s.CodePage));

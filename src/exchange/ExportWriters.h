@@ -54,6 +54,11 @@ TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<
 // cancel the export.
 using TExportProgress = std::function<void(uint64_t done, uint64_t total)>;
 
+// The first line of a Markdown file written by the export, an HTML comment a renderer does not
+// show: it tells the import that the texts are escaped (UnescapeMarkdownLines) and that each
+// ends with one line break of the file's own, so that they come back as they were.
+inline constexpr std::string_view MarkdownExportMark = "<!-- Lumko notebook -->\n";
+
 // The one-file formats, written to sink.
 void WriteExportText(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress = {});
 void WriteExportHtml(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress = {});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "exchange/ExportWriters.h"
 #include "exchange/ImportReaders.h"
 
 namespace {
@@ -134,8 +135,8 @@ cmark_node* Parse(std::string_view text) {
 
 } // namespace
 
-TImportResult ReadMarkdown(std::string_view utf8, const std::string& name,
-                           const TImportProgress& progress) {
+static TImportResult ReadMarkdownBlocks(std::string_view utf8, const std::string& name,
+                                        const TImportProgress& progress) {
     // The blocks are found in a skeleton of the text; a heading's name comes from its own lines.
     const TSkeleton skeleton = BlockSkeleton(utf8);
     if (progress && !progress(utf8.size() / 2))
@@ -189,5 +190,21 @@ TImportResult ReadMarkdown(std::string_view utf8, const std::string& name,
     }
     if (progress && !progress(utf8.size()))
         throw EAbort();
+    return result;
+}
+
+TImportResult ReadMarkdown(std::string_view utf8, const std::string& name,
+                           const TImportProgress& progress) {
+    const bool exported = utf8.substr(0, MarkdownExportMark.size()) == MarkdownExportMark;
+    if (!exported)
+        return ReadMarkdownBlocks(utf8, name, progress);
+    // A file of the export: its texts come back as the notebook held them.
+    TImportResult result = ReadMarkdownBlocks(utf8.substr(MarkdownExportMark.size()), name, progress);
+    for (size_t i = 1; i < result.Sections.size(); ++i) {
+        std::string& text = result.Sections[i].Text;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        text = UnescapeMarkdownLines(text);
+    }
     return result;
 }

@@ -193,7 +193,9 @@ TEST(ExportMarkdown, CommonMarkReadsEveryHeadingAndShowsEveryTextAsWritten) {
     const TBook book(HostileNodes());
     const TExportSnapshot s = book.Snapshot();
     const std::string md = Render(s, TExportFormat::Markdown);
-    const TRead read = ReadMarkdown(md);
+    // The file's mark, an HTML comment, is the one block of its own and shows nothing.
+    ASSERT_TRUE(md.starts_with(MarkdownExportMark));
+    const TRead read = ReadMarkdown(md.substr(MarkdownExportMark.size()));
     EXPECT_EQ(read.Before, "");
     EXPECT_EQ(read.OtherBlocks, 0) << "a list, quote, fence, rule or HTML block was made";
     ASSERT_EQ(read.Sections.size(), HostileNodes().size());
@@ -212,7 +214,8 @@ TEST(ExportMarkdown, CommonMarkReadsEveryHeadingAndShowsEveryTextAsWritten) {
 
 TEST(ExportMarkdown, TextBetweenHeadingsUnescapesToTheSectionByteForByte) {
     const TBook book(HostileNodes());
-    const std::string md = Render(book.Snapshot(), TExportFormat::Markdown);
+    const std::string md =
+        Render(book.Snapshot(), TExportFormat::Markdown).substr(MarkdownExportMark.size());
     // Split at the heading lines the writer made: a line starting "#" that no text starts with.
     std::vector<std::string> bodies;
     size_t start = 0;
@@ -454,14 +457,15 @@ TEST(ExportTool, ExportsFromTheCommandLineAndKeepsWhatIsThereUnlessForced) {
     const std::string tool = std::string(LUMKO_NIB_TOOL) + " ";
     const std::string quiet = " >/dev/null 2>" + dir.File("err");
     EXPECT_EQ(Shell(tool + "export " + nib + " --format md " + dir.File("a.md") + quiet), 0);
-    EXPECT_EQ(ReadText(dir.File("a.md")), "# Раздел\n\\# text\n## Child\nx\n");
+    EXPECT_EQ(ReadText(dir.File("a.md")),
+              std::string(MarkdownExportMark) + "# Раздел\n\\# text\n## Child\nx\n");
     // There already: refused, kept, then replaced with --force.
     WriteText(dir.File("a.md"), "old");
     EXPECT_EQ(Shell(tool + "export " + nib + " --format md " + dir.File("a.md") + quiet), 1);
     EXPECT_NE(ReadText(dir.File("err")).find("--force"), std::string::npos);
     EXPECT_EQ(ReadText(dir.File("a.md")), "old");
     EXPECT_EQ(Shell(tool + "export --force " + nib + " --format=md " + dir.File("a.md") + quiet), 0);
-    EXPECT_EQ(ReadText(dir.File("a.md")).substr(0, 2), "# ");
+    EXPECT_EQ(ReadText(dir.File("a.md")).substr(MarkdownExportMark.size(), 2), "# ");
     EXPECT_EQ(Shell(tool + "export " + nib + " --format txt-folder " + dir.File("f") + quiet), 0);
     EXPECT_EQ(ReadText(dir.File("f/Раздел/Child.txt")), "x");
     // Usage errors exit with 2, a bad notebook with 1 and writes nothing.

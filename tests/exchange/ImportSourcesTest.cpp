@@ -408,6 +408,61 @@ TEST(ImportSources, TheCommandLineBuildsANotebookOrWritesNothing) {
     EXPECT_EQ(ReadText(dir.File("stdout")), "0\t0\t0\twide.md\n1\t1\t9\tJürgen ✓\n");
 }
 
+TEST(ImportSources, AMarkdownExportComesBackAsTheNotebookWas) {
+    TTempDir dir;
+    const std::string tool = LUMKO_NIB_TOOL;
+    const auto run = [&](const std::string& args) {
+        return WEXITSTATUS(std::system((tool + " " + args + " >" + dir.File("stdout") + " 2>" +
+                                        dir.File("stderr")).c_str()));
+    };
+    const std::string longLine(100000, 'x');
+    const struct {
+        int Level;
+        std::string Name, Text;
+    } sections[] = {
+        {0, "Plain", "just text"},
+        {1, "# not *a* [link] `code` <b>", "# heading?\r\n## two\r\n- item\r\n* star\r\n+ plus\r\n"
+                                           "1. one\r\n2) two\r\n> quote\r\n```\r\n~~~\r\n"},
+        {2, "Empty", ""},
+        {2, "Setext", "line\r\n===\r\nline\r\n---\r\n***\r\n"},
+        {1, "HTML & escapes", "<div>x</div>\r\n<!-- c -->\r\n\\# already\r\n1\\. too\r\n"
+                              "[ref]: http://x\r\n    indented\r\n\r\n\r\nblank lines\r\n\r\n"},
+        {0, "Кириллица", "Текст # не заголовок\r\n# Заголовок\r\n" + longLine},
+        {1, "Trailing", "ends with a break\r\n"},
+    };
+    TNotebook written;
+    std::vector<TTreeNode*> parents;
+    for (const auto& s : sections) {
+        const std::string name = EncodeUtf8(s.Name, TCodePage::Win1251).Bytes;
+        parents.resize(static_cast<size_t>(s.Level));
+        TTreeNode* n = s.Level == 0 ? written.Tree().AddRoot(name)
+                                    : written.Tree().AddChild(parents.back(), name);
+        n->Data()->Content = EncodeUtf8(s.Text, TCodePage::Win1251).Bytes;
+        parents.push_back(n);
+    }
+    WriteFileAtomic(dir.File("a.nib"), [&](const TByteSink& sink) {
+        WriteNib(written.InfoList, written.Tree(), sink);
+    });
+    ASSERT_EQ(run("export " + dir.File("a.nib") + " --format md " + dir.File("a.md")), 0)
+        << ReadText(dir.File("stderr"));
+    ASSERT_EQ(run("import " + dir.File("b.nib") + " " + dir.File("a.md")), 0)
+        << ReadText(dir.File("stderr"));
+    const TNibFile back = ReadNibFile(dir.File("b.nib"));
+    ASSERT_EQ(back.Sections->RootCount(), 1);
+    EXPECT_EQ(back.Sections->Root(0)->Text(), "a.md");
+    std::vector<std::string> got;
+    ForEachWithLevel(*back.Sections, [&](TTreeNode* node, int level) {
+        if (level > 0)
+            got.push_back(std::to_string(level - 1) + ":" + std::string(node->Text()) + "|" +
+                          node->Data()->Content);
+    });
+    std::vector<std::string> want;
+    for (const auto& s : sections)
+        want.push_back(std::to_string(s.Level) + ":" + EncodeUtf8(s.Name, TCodePage::Win1251).Bytes +
+                       "|" + EncodeUtf8(s.Text, TCodePage::Win1251).Bytes);
+    EXPECT_EQ(got, want);
+}
+
 int main(int argc, char** argv) {
     // Qt's SQL drivers are plugins, found through the application.
     QCoreApplication app(argc, argv);

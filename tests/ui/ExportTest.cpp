@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "FormFixture.h"
+#include "exchange/ExportWriters.h"
 #include "exchange/ExportCommand.h"
 #include "exchange/ExportDlg.h"
 #include "shell/ColorButton.h"
@@ -134,7 +135,8 @@ TEST_F(TExportTest, WholeCurrentAndTickedSectionsInEachFormat) {
         d.SetFormat(TExportFormat::Markdown);
         d.TargetEdit->setText(Path("all.md"));
     });
-    EXPECT_EQ(Read("all.md"), "# A\nalpha\n## A1\n\\# one\n# B\nbeta\n");
+    EXPECT_EQ(Read("all.md"),
+              std::string(MarkdownExportMark) + "# A\nalpha\n## A1\n\\# one\n# B\nbeta\n");
     Export([&](TExportDlg& d) {
         d.CurrentRadioButton->click();
         d.SetFormat(TExportFormat::Text);
@@ -180,7 +182,7 @@ TEST_F(TExportTest, AsksBeforeReplacingAndNoKeepsTheFile) {
         d.SetFormat(TExportFormat::Markdown);
         d.TargetEdit->setText(Path("out.md"));
     });
-    EXPECT_EQ(Read("out.md").substr(0, 4), "# A\n");
+    EXPECT_EQ(Read("out.md").substr(MarkdownExportMark.size(), 4), "# A\n");
 }
 
 TEST_F(TExportTest, OptionsGiveTheDefaultsAndTheDialogRemembersTheFolder) {
@@ -198,7 +200,7 @@ TEST_F(TExportTest, OptionsGiveTheDefaultsAndTheDialogRemembersTheFolder) {
         EXPECT_TRUE(d.Target().endsWith(QStringLiteral(".md")));
         d.TargetEdit->setText(Path("sub/x.md"));
     });
-    EXPECT_EQ(Read("sub/x.md").substr(0, 4), "# A\n");
+    EXPECT_EQ(Read("sub/x.md").substr(MarkdownExportMark.size(), 4), "# A\n");
     WhenUp<TExportDlg>([&](TExportDlg& d) {
         EXPECT_EQ(QFileInfo(d.Target()).absolutePath(), QFileInfo(Path("sub/x")).absolutePath());
         d.CancelButton->click();
