@@ -1,5 +1,6 @@
 #include "core/FindAll.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The lower case of the characters the three pages hold, as Unicode's simple mapping has it.
@@ -197,4 +198,120 @@ std::string FindAllSummary(size_t matches, size_t sections, bool limited) {
     text += std::to_string(matches) + (matches == 1 && !limited ? " match" : " matches");
     text += " in " + std::to_string(sections) + (sections == 1 ? " section" : " sections");
     return text;
+}
+
+TUtf8LinePattern::TUtf8LinePattern(TUtf8Pattern pattern, TIsWordChar isWord, const void* context)
+    : FPattern(std::move(pattern)), FIsWord(isWord), FContext(context) {
+}
+
+size_t TUtf8LinePattern::MatchLength(std::string_view text, size_t offset) const {
+    size_t at = offset;
+    for (const auto& forms : FPattern.Forms()) {
+        // No form is the start of another (each is one whole character): the first that fits
+        // is the one.
+        const auto it = std::find_if(forms.begin(), forms.end(), [&](const std::string& f) {
+            return text.substr(at, f.size()) == f;
+        });
+        if (it == forms.end())
+            return 0;
+        at += it->size();
+    }
+    return at - offset;
+}
+
+bool TUtf8LinePattern::MatchesAt(std::string_view text, size_t offset) const {
+    if (FPattern.Empty() || offset >= text.size())
+        return false;
+    const size_t n = MatchLength(text, offset);
+    return n > 0 && (!FIsWord || IsWholeWordInUtf8(text, offset, offset + n, FIsWord, FContext));
+}
+
+size_t TUtf8LinePattern::Find(std::string_view text, size_t from, size_t& length) const {
+    if (FPattern.Empty() || from >= text.size())
+        return std::string_view::npos;
+    const TSearchRange range{static_cast<int64_t>(from), static_cast<int64_t>(text.size()), false};
+    const int64_t at = FindInUtf8(text, FPattern, range, FIsWord, FContext);
+    if (at < 0)
+        return std::string_view::npos;
+    length = MatchLength(text, static_cast<size_t>(at));
+    return static_cast<size_t>(at);
+}
+
+namespace {
+
+TUtf8Pattern AsciiPattern(std::string_view utf8, bool matchCase) {
+    std::vector<std::vector<std::string>> forms;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = Utf8CharLength(utf8.substr(i));
+        std::vector<std::string> chars{std::string(utf8.substr(i, n))};
+        const char c = utf8[i];
+        if (!matchCase && n == 1 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            chars.push_back(std::string(1, static_cast<char>(c ^ 0x20)));
+        forms.push_back(std::move(chars));
+        i += n;
+    }
+    return TUtf8Pattern(std::move(forms));
+}
+
+bool IsAsciiWordChar(char32_t c, const void*) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+TUtf8SearchRules& InstalledRules() {
+    static TUtf8SearchRules rules{AsciiPattern, IsAsciiWordChar, nullptr};
+    return rules;
+}
+
+// The word bytes of each page, built once: a byte pattern keeps a pointer to its table.
+const std::array<uint8_t, 256>& WordBytesOf(TCodePage cp) {
+    static const std::array<uint8_t, 256> w1251 = CodePageWordBytes(TCodePage::Win1251);
+    static const std::array<uint8_t, 256> w1252 = CodePageWordBytes(TCodePage::Win1252);
+    static const std::array<uint8_t, 256> w866 = CodePageWordBytes(TCodePage::Dos866);
+    return cp == TCodePage::Win1252 ? w1252 : cp == TCodePage::Dos866 ? w866 : w1251;
+}
+
+} // namespace
+
+void SetUtf8SearchRules(const TUtf8SearchRules& rules) {
+    if (rules.Pattern && rules.IsWord)
+        InstalledRules() = rules;
+}
+
+const TUtf8SearchRules& Utf8SearchRules() {
+    return InstalledRules();
+}
+
+TLinePattern MakeLinePattern(std::string_view utf8, TCodePage cp, bool matchCase,
+                             bool wholeWord) {
+    if (!IsSingleByte(cp)) {
+        const TUtf8SearchRules& rules = Utf8SearchRules();
+        return TUtf8LinePattern(rules.Pattern(utf8, matchCase), wholeWord ? rules.IsWord : nullptr,
+                                rules.WordContext);
+    }
+    const TEncoded encoded = EncodeUtf8(utf8, cp);
+    const std::array<char, 256> fold = CodePageCaseFolding(cp);
+    return TBytePattern(encoded.Ok() ? std::string_view(encoded.Bytes) : std::string_view(),
+                        {matchCase ? nullptr : fold.data(),
+                         wholeWord ? WordBytesOf(cp).data() : nullptr});
+}
+
+int64_t EditorLength(std::string_view stored, TCodePage cp) {
+    int64_t units = StoredLength(stored);
+    if (IsSingleByte(cp))
+        return units;
+    // Each character of several bytes is one unit (two beyond U+FFFF) where its bytes were
+    // counted; an invalid sequence keeps a unit per byte.
+    const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
+    for (size_t i = 0; i < stored.size();) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t n = Utf8CharLength(stored.substr(i));
+        const size_t whole = p[i] >= 0xF0 ? 4 : p[i] >= 0xE0 ? 3 : 2;
+        if (n == whole && p[i] >= 0xC2 && p[i] <= 0xF4)
+            units -= static_cast<int64_t>(n) - (n == 4 ? 2 : 1);
+        i += n;
+    }
+    return units;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/CodePage.h"
 #include "core/TextSearch.h"
@@ -44,6 +45,10 @@ public:
     bool MatchesAt(std::string_view text, size_t offset) const;
     // The first match at or after from, or npos.
     size_t Find(std::string_view text, size_t from) const;
+    size_t Find(std::string_view text, size_t from, size_t& length) const {
+        length = FPattern.size();
+        return Find(text, from);
+    }
     // Chooses the byte to look for by how often each occurs in sample.
     void Tune(std::string_view sample);
 
@@ -61,6 +66,62 @@ private:
     bool FFolds;
 };
 
+// A pattern for the text of a UTF-8 notebook, under the rules of the find dialog there: each
+// character matches any of its case forms (Unicode's simple case folding, see TUtf8Pattern),
+// and whole words are bounded by the characters isWord names. A match's length follows the
+// forms it met. isWord and its context must outlive it.
+class TUtf8LinePattern {
+public:
+    TUtf8LinePattern(TUtf8Pattern pattern, TIsWordChar isWord, const void* context);
+    bool Empty() const { return FPattern.Empty(); }
+    bool MatchesAt(std::string_view text, size_t offset) const;
+    // The first match at or after from and its length in bytes, or npos.
+    size_t Find(std::string_view text, size_t from, size_t& length) const;
+    // Looks first for the character that is rarest in sample.
+    void Tune(std::string_view sample) { FPattern.ChooseAnchor(sample); }
+
+private:
+    // The length of the match that starts at offset, whole words aside, or 0.
+    size_t MatchLength(std::string_view text, size_t offset) const;
+    TUtf8Pattern FPattern;
+    TIsWordChar FIsWord;
+    const void* FContext;
+};
+
+// The Unicode rules a UTF-8 search needs beyond the core's reach (the case forms of a
+// pattern's characters, the letters and digits that make words), which come from the Qt side
+// as the window's find has them: a program installs them at start. Without them only ASCII
+// letters fold, and only ASCII letters, digits and '_' make words.
+struct TUtf8SearchRules {
+    // The forms of a pattern given in UTF-8 (invalid bytes stand for themselves).
+    TUtf8Pattern (*Pattern)(std::string_view utf8, bool matchCase) = nullptr;
+    TIsWordChar IsWord = nullptr;
+    const void* WordContext = nullptr;
+};
+void SetUtf8SearchRules(const TUtf8SearchRules& rules);
+const TUtf8SearchRules& Utf8SearchRules();
+
+// The pattern of Find all and grep for a notebook of either kind: bytes compared through the
+// code page's tables, or UTF-8 through its case forms.
+using TLinePattern = std::variant<TBytePattern, TUtf8LinePattern>;
+// Built from the pattern's UTF-8 text (for UTF-8, by the installed rules); an empty pattern,
+// which finds nothing, when the code page cannot hold the text.
+TLinePattern MakeLinePattern(std::string_view utf8, TCodePage cp, bool matchCase,
+                             bool wholeWord);
+inline bool PatternEmpty(const TLinePattern& p) {
+    return std::visit([](const auto& x) { return x.Empty(); }, p);
+}
+inline bool PatternMatchesAt(const TLinePattern& p, std::string_view text, size_t offset) {
+    return std::visit([&](const auto& x) { return x.MatchesAt(text, offset); }, p);
+}
+inline void TunePattern(TLinePattern& p, std::string_view sample) {
+    std::visit([&](auto& x) { x.Tune(sample); }, p);
+}
+
+// The editor's length of stored text in cp: UTF-16 units, a CR LF one character. In UTF-8
+// a character beyond U+FFFF takes two units, and each byte of an invalid sequence one.
+int64_t EditorLength(std::string_view stored, TCodePage cp);
+
 // Adds the line breaks of text[from, to) to line (CR LF, CR and LF are one each), and moves
 // lineStart behind the last of them.
 void CountLineBreaks(std::string_view text, size_t from, size_t to, int32_t& line,
@@ -68,26 +129,30 @@ void CountLineBreaks(std::string_view text, size_t from, size_t to, int32_t& lin
 
 // Calls found(match) for each match in text, in text order; a match begins after the end of
 // the one before. found returns false to stop, and so does the function then.
-template <class F> bool ForEachLineMatch(std::string_view text, const TBytePattern& pattern, F found) {
+template <class P, class F> bool ForEachLineMatch(std::string_view text, const P& pattern, F found) {
     if (pattern.Empty())
         return true;
     TLineMatch m;
     m.Line = 1;
     size_t counted = 0; // line breaks are counted up to here
-    for (size_t at = pattern.Find(text, 0); at != std::string_view::npos;
-         at = pattern.Find(text, at + pattern.Length())) {
+    size_t length = 0;
+    for (size_t at = pattern.Find(text, 0, length); at != std::string_view::npos;
+         at = pattern.Find(text, at + length, length)) {
         CountLineBreaks(text, counted, at, m.Line, m.LineStart);
         counted = at;
-        size_t end = at + pattern.Length();
+        size_t end = at + length;
         while (end < text.size() && text[end] != '\r' && text[end] != '\n')
             ++end;
         m.LineEnd = end;
         m.Start = at;
-        m.Length = pattern.Length();
+        m.Length = length;
         if (!found(static_cast<const TLineMatch&>(m)))
             return false;
     }
     return true;
+}
+template <class F> bool ForEachLineMatch(std::string_view text, const TLinePattern& pattern, F found) {
+    return std::visit([&](const auto& p) { return ForEachLineMatch(text, p, found); }, pattern);
 }
 
 // The path shown for a section in the results: its ancestors' names and its own, joined by

@@ -372,18 +372,22 @@ TNibFile ReadNibFile(const std::string& path, TCodePage codePage) {
 }
 
 void ScanNibFile(const std::string& path, TCodePage codePage,
-                 const std::function<void(int, std::string_view, std::string_view)>& section) {
+                 const std::function<void(int, std::string_view, std::string_view)>& section,
+                 const std::function<void(TCodePage)>& encoding) {
     TFileReader reader(path);
     char magic[4];
     if (!reader.Read(magic, 4) || std::memcmp(magic, "NIB", 3) != 0 || magic[3] != 1)
         reader.Invalid();
     std::string header, outline, content;
     reader.Block(header);
+    codePage = DeclaredCodePage(header).value_or(codePage);
     reader.Block(outline);
     std::vector<std::pair<int, std::string_view>> items;
     if (!ParseOutline(outline, codePage, reader.Left() / 4,
                       [&](int level, std::string_view name) { items.emplace_back(level, name); }))
         reader.Invalid();
+    if (encoding)
+        encoding(codePage);
     // The texts are searched where they were read, and never stay in memory.
     for (const auto& [level, name] : items)
         section(level, name, reader.BlockView(content));

@@ -78,8 +78,11 @@ TNibFile ReadNibFile(const std::string& path, TCodePage codePage = TCodePage::Wi
 // Reads and checks a file as ReadNibFile does, keeping no section: section(level, name,
 // content) is called for each in pre-order, its views valid only during the call. A file that
 // turns out invalid past the sections already passed still throws ReadNibFile's message.
+// encoding, when given, hears the file's encoding (its header's, else codePage) before the
+// first section.
 void ScanNibFile(const std::string& path, TCodePage codePage,
-                 const std::function<void(int, std::string_view, std::string_view)>& section);
+                 const std::function<void(int, std::string_view, std::string_view)>& section,
+                 const std::function<void(TCodePage)>& encoding = {});
 
 // Whether the file begins with the notebook signature "NIB", version 1; false for a file that
 // cannot be read (opening it then reports why).

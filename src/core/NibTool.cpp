@@ -189,23 +189,21 @@ static bool GrepNotebook(const TNibCommand& cmd, std::ostream& out) {
         throw EUsage("PATTERN must not be empty");
     if (!IsValidUtf8(utf8))
         throw EUsage("PATTERN is not valid UTF-8");
-    // A text the code page cannot hold is in no section; the file is still checked.
-    const TEncoded encoded = EncodeUtf8(utf8, cmd.CodePage);
-    const std::array<char, 256> fold = CodePageCaseFolding(cmd.CodePage);
-    const std::array<uint8_t, 256> word = CodePageWordBytes(cmd.CodePage);
-    TBytePattern pattern(encoded.Bytes, {ignoreCase ? fold.data() : nullptr,
-                                         wholeWord ? word.data() : nullptr});
+    // The pattern follows the encoding the file declares. A text the code page cannot hold
+    // is in no section; the file is still checked.
+    TCodePage cp = cmd.CodePage;
+    TLinePattern pattern = TBytePattern("", {});
     std::vector<std::string_view> names; // of the section and its ancestors
     bool any = false, tuned = false;
     std::string line;
-    ScanNibFile(path, cmd.CodePage, [&](int level, std::string_view name, std::string_view content) {
+    const auto section = [&](int level, std::string_view name, std::string_view content) {
         names.resize(static_cast<size_t>(level));
         names.push_back(name);
-        if (!encoded.Ok())
+        if (PatternEmpty(pattern))
             return;
         if (!tuned && content.size() > 0) {
             // The byte to look for is the pattern's rarest in the first text.
-            pattern.Tune(content.substr(0, 65536));
+            TunePattern(pattern, content.substr(0, 65536));
             tuned = true;
         }
         std::string prefix;
@@ -217,14 +215,13 @@ static bool GrepNotebook(const TNibCommand& cmd, std::ostream& out) {
             if (prefix.empty())
                 for (size_t i = 0; i < names.size(); ++i)
                     prefix += (i ? std::string(ResultPathSeparator) : std::string()) +
-                              DecodeToUtf8(names[i], cmd.CodePage);
+                              DecodeToUtf8(names[i], cp);
             // The lines go out in large writes.
             line += prefix;
             line += ':';
             line += std::to_string(m.Line);
             line += ':';
-            line += DecodeToUtf8(content.substr(m.LineStart, m.LineEnd - m.LineStart),
-                                 cmd.CodePage);
+            line += DecodeToUtf8(content.substr(m.LineStart, m.LineEnd - m.LineStart), cp);
             line += '\n';
             if (line.size() >= 65536) {
                 out.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -233,6 +230,10 @@ static bool GrepNotebook(const TNibCommand& cmd, std::ostream& out) {
             any = true;
             return true;
         });
+    };
+    ScanNibFile(path, cmd.CodePage, section, [&](TCodePage declared) {
+        cp = declared;
+        pattern = MakeLinePattern(utf8, cp, !ignoreCase, wholeWord);
     });
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     return any;

@@ -132,19 +132,6 @@ char32_t CharAt(std::string_view text, size_t pos) {
     return units.empty() ? 0 : units[0];
 }
 
-bool WholeWordInUtf8(std::string_view text, size_t start, size_t end, TIsWordChar isWord,
-                     const void* context) {
-    if (start > 0) {
-        size_t p = start - 1;
-        // Back to the start of the character before: at most three continuation bytes.
-        for (int k = 0; k < 3 && p > 0 && (static_cast<unsigned char>(text[p]) & 0xC0) == 0x80;
-             ++k)
-            --p;
-        if (isWord(CharAt(text, p), context))
-            return false;
-    }
-    return end >= text.size() || !isWord(CharAt(text, end), context);
-}
 
 inline bool SameBytes(const unsigned char* a, const unsigned char* b, unsigned n) {
     for (unsigned i = 0; i < n; ++i)
@@ -156,6 +143,20 @@ inline bool SameBytes(const unsigned char* a, const unsigned char* b, unsigned n
 using TBlock = unsigned char __attribute__((vector_size(16)));
 
 } // namespace
+
+bool IsWholeWordInUtf8(std::string_view text, size_t start, size_t end, TIsWordChar isWord,
+                       const void* context) {
+    if (start > 0) {
+        size_t p = start - 1;
+        // Back to the start of the character before: at most three continuation bytes.
+        for (int k = 0; k < 3 && p > 0 && (static_cast<unsigned char>(text[p]) & 0xC0) == 0x80;
+             ++k)
+            --p;
+        if (isWord(CharAt(text, p), context))
+            return false;
+    }
+    return end >= text.size() || !isWord(CharAt(text, end), context);
+}
 
 int64_t FindInUtf8(std::string_view utf8, const TUtf8Pattern& pattern, TSearchRange range,
                    TIsWordChar isWord, const void* context) {
@@ -183,7 +184,7 @@ int64_t FindInUtf8(std::string_view utf8, const TUtf8Pattern& pattern, TSearchRa
                 return false;
             pos += g->Length;
         }
-        return !isWord || WholeWordInUtf8(utf8, static_cast<size_t>(start),
+        return !isWord || IsWholeWordInUtf8(utf8, static_cast<size_t>(start),
                                           static_cast<size_t>(pos), isWord, context);
     };
     // Where a match starts whose anchor character ends at byte j, or -1: the characters after
@@ -220,7 +221,7 @@ int64_t FindInUtf8(std::string_view utf8, const TUtf8Pattern& pattern, TSearchRa
                 if (ok)
                     start -= g->Length;
             }
-            if (ok && (!isWord || WholeWordInUtf8(utf8, static_cast<size_t>(start),
+            if (ok && (!isWord || IsWholeWordInUtf8(utf8, static_cast<size_t>(start),
                                                   static_cast<size_t>(end), isWord, context)))
                 return start;
         }

@@ -238,3 +238,6 @@ private:
 using TIsWordChar = bool (*)(char32_t, const void* context);
 int64_t FindInUtf8(std::string_view utf8, const TUtf8Pattern& pattern, TSearchRange range,
                    TIsWordChar isWord = nullptr, const void* context = nullptr);
+// Whether utf8[start, end) stands as a whole word: no word character touches it on either side.
+bool IsWholeWordInUtf8(std::string_view utf8, size_t start, size_t end, TIsWordChar isWord,
+                       const void* context);

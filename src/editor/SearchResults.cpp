@@ -21,6 +21,7 @@
 #include "core/TextSearch.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
+#include "exchange/Utf8Search.h"
 #include "shell/Actions.h"
 #include "shell/Workbench.h"
 
@@ -165,6 +166,24 @@ int64_t CrLfPairs(std::string_view text) {
     return pairs;
 }
 
+bool IsUtf8Tail(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The last (first) n units of text, one fewer where the cut would part a surrogate pair.
+QString RightChars(const QString& text, qsizetype n) {
+    QString right = text.right(n);
+    if (right.size() < text.size() && !right.isEmpty() && right[0].isLowSurrogate())
+        right.remove(0, 1);
+    return right;
+}
+QString LeftChars(const QString& text, qsizetype n) {
+    QString left = text.left(n);
+    if (left.size() < text.size() && !left.isEmpty() && left.back().isHighSurrogate())
+        left.chop(1);
+    return left;
+}
+
 QString SectionPathText(const TTreeNode* node, TCodePage cp) {
     QString path = Decode(node->Text(), cp);
     const QString separator = QString::fromLatin1(ResultPathSeparator.data(),
@@ -254,19 +273,27 @@ void TSearchResults::Start(const TFindAllRequest& request) {
     FTimer->stop();
     FRequest = request;
     const TCodePage cp = W.Notebook().CodePage;
-    FFold = CodePageCaseFolding(cp);
-    FWord = CodePageWordBytes(cp);
-    // A text the code page cannot hold is in no section.
-    const TEncoded pattern = EncodeUtf16(request.Text.toStdU16String(), cp);
-    FPatternOk = pattern.Ok() && !pattern.Bytes.empty();
-    FPattern = std::make_unique<TBytePattern>(
-        pattern.Bytes, TSearchRules<char>{request.MatchCase ? nullptr : FFold.data(),
-                                          request.WholeWord ? FWord.data() : nullptr});
+    if (IsSingleByte(cp)) {
+        FFold = CodePageCaseFolding(cp);
+        FWord = CodePageWordBytes(cp);
+        // A text the code page cannot hold is in no section.
+        const TEncoded pattern = EncodeUtf16(request.Text.toStdU16String(), cp);
+        FPatternOk = pattern.Ok() && !pattern.Bytes.empty();
+        FPattern = std::make_unique<TLinePattern>(TBytePattern(
+            pattern.Bytes, TSearchRules<char>{request.MatchCase ? nullptr : FFold.data(),
+                                              request.WholeWord ? FWord.data() : nullptr}));
+    } else {
+        // The case forms and words of the find dialog in a UTF-8 notebook.
+        FPattern = std::make_unique<TLinePattern>(
+            TUtf8LinePattern(Utf8SearchPattern(request.Text, request.MatchCase),
+                             request.WholeWord ? IsUnicodeWordChar : nullptr, nullptr));
+        FPatternOk = !PatternEmpty(*FPattern);
+    }
     // The byte to look for is the pattern's rarest in the first texts.
     std::string sample;
     for (TTreeNode* n = W.Tree().GetFirstNode(); n && sample.size() < 65536; n = n->GetNext())
         sample.append(n->Data()->Content, 0, 65536 - sample.size());
-    FPattern->Tune(sample);
+    TunePattern(*FPattern, sample);
     FModel->Clear();
     FSections = 0;
     FLimited = FCancelled = FRestart = false;
@@ -291,6 +318,7 @@ void TSearchResults::Slice() {
     QElapsedTimer clock;
     clock.start();
     const TCodePage cp = W.Notebook().CodePage;
+    const bool utf8 = !IsSingleByte(cp);
     std::vector<TResultRow> rows;
     size_t total = FModel->Rows.size();
     size_t bytes = 0;
@@ -313,8 +341,9 @@ void TSearchResults::Slice() {
                 ++FSections;
             }
             // Positions move on from the match before: a match never starts inside a CR LF.
-            position += static_cast<int64_t>(m.Start - offset) -
-                        CrLfPairs(text.substr(offset, m.Start - offset));
+            const std::string_view gap = text.substr(offset, m.Start - offset);
+            position += utf8 ? EditorLength(gap, cp)
+                             : static_cast<int64_t>(gap.size()) - CrLfPairs(gap);
             offset = m.Start;
             TResultRow r;
             r.Node = node;
@@ -322,16 +351,22 @@ void TSearchResults::Slice() {
             r.Line = m.Line;
             r.Offset = m.Start;
             r.Position = position;
-            r.Length = StoredLength(text.substr(m.Start, m.Length));
-            const size_t from = m.Start - std::min<size_t>(m.Start - m.LineStart, ContextBefore * 4);
-            const size_t to = m.Start + m.Length + std::min<size_t>(m.LineEnd - m.Start - m.Length, ContextAfter * 4);
+            r.Length = EditorLength(text.substr(m.Start, m.Length), cp);
+            size_t from = m.Start - std::min<size_t>(m.Start - m.LineStart, ContextBefore * 4);
+            size_t to = m.Start + m.Length + std::min<size_t>(m.LineEnd - m.Start - m.Length, ContextAfter * 4);
+            // The cut falls between characters: a UTF-8 character has at most three bytes
+            // after its first.
+            for (int k = 0; utf8 && k < 3 && from > m.LineStart && IsUtf8Tail(text[from]); ++k)
+                ++from;
+            for (int k = 0; utf8 && k < 3 && to < m.LineEnd && IsUtf8Tail(text[to]); ++k)
+                --to;
             QString before = Decode(text.substr(from, m.Start - from), cp);
             QString after = Decode(text.substr(m.Start + m.Length, to - m.Start - m.Length), cp);
             const QString match = Decode(text.substr(m.Start, m.Length), cp);
             if (before.size() > ContextBefore || from > m.LineStart)
-                before = QChar(0x2026) + before.right(ContextBefore);
+                before = QChar(0x2026) + RightChars(before, ContextBefore);
             if (after.size() > ContextAfter || to < m.LineEnd)
-                after = after.left(ContextAfter) + QChar(0x2026);
+                after = LeftChars(after, ContextAfter) + QChar(0x2026);
             r.Text = before + match + after;
             r.MarkStart = static_cast<int32_t>(before.size());
             r.MarkLength = static_cast<int32_t>(match.size());
@@ -386,21 +421,30 @@ bool TSearchResults::IsLive(int row) const {
     if (r.Dead)
         return false;
     if (r.Node != W.Tree().Selected())
-        return FPattern->MatchesAt(r.Node->Data()->Content, r.Offset);
+        return PatternMatchesAt(*FPattern, r.Node->Data()->Content, r.Offset);
     // The shown section may hold unsaved text: the match is checked in the editor, with a
-    // character on either side for the whole-word rule.
+    // character on either side for the whole-word rule (both halves of a surrogate pair).
     const QTextDocument* doc = W.EditorWidget().document();
     const int64_t count = doc->characterCount() - 1;
     if (r.Position + r.Length > count)
         return false;
-    QString around;
-    const bool lead = r.Position > 0;
-    for (int64_t i = r.Position - (lead ? 1 : 0); i < std::min(count, r.Position + r.Length + 1); ++i) {
+    const auto at = [&](int64_t i) {
         const QChar c = doc->characterAt(static_cast<int>(i));
-        around += c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
-    }
-    const TEncoded bytes = EncodeUtf16(around.toStdU16String(), W.Notebook().CodePage);
-    return bytes.Ok() && FPattern->MatchesAt(bytes.Bytes, lead ? 1 : 0);
+        return c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
+    };
+    int64_t first = r.Position > 0 ? r.Position - 1 : 0;
+    if (first > 0 && first < r.Position && at(first).isLowSurrogate())
+        --first;
+    int64_t last = std::min(count, r.Position + r.Length + 1);
+    if (last < count && last > r.Position + r.Length && at(last - 1).isHighSurrogate())
+        ++last;
+    QString around;
+    for (int64_t i = first; i < last; ++i)
+        around += at(i);
+    const TCodePage cp = W.Notebook().CodePage;
+    const TEncoded lead = EncodeUtf16(around.left(r.Position - first).toStdU16String(), cp);
+    const TEncoded bytes = EncodeUtf16(around.toStdU16String(), cp);
+    return lead.Ok() && bytes.Ok() && PatternMatchesAt(*FPattern, bytes.Bytes, lead.Bytes.size());
 }
 
 void TSearchResults::Activate(int row) {

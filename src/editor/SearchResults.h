@@ -80,7 +80,7 @@ private:
     // The rules of the search, kept for the rows' checks.
     std::array<char, 256> FFold{};
     std::array<uint8_t, 256> FWord{};
-    std::unique_ptr<TBytePattern> FPattern;
+    std::unique_ptr<TLinePattern> FPattern;
     bool FPatternOk = false;
     // The run: the next section to search, the shown section with its unsaved text as it
     // was at the start.

@@ -14,6 +14,7 @@
 #include "core/uSection.h"
 #include "core/uUtils.h"
 #include "editor/EditorAdapter.h"
+#include "exchange/Utf8Search.h"
 #include "shell/MessageBox.h"
 #include "shell/Workbench.h"
 
@@ -178,44 +179,7 @@ private:
 } // namespace
 
 TUtf8Pattern TSectionSearch::StoredUtf8Pattern(const TFindRequest& request) {
-    const TTables& t = Tables();
-    const QString& text = request.Text;
-    // Each character of the pattern: a pair of surrogates is one, and folds to itself, as
-    // the editor's search has it.
-    std::vector<std::u16string> chars;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            chars.push_back({text[i].unicode(), text[i + 1].unicode()});
-            ++i;
-        } else {
-            chars.push_back({text[i].unicode()});
-        }
-    }
-    std::vector<std::vector<std::string>> forms(chars.size());
-    std::vector<std::pair<char16_t, size_t>> wanted; // folded unit, character index
-    for (size_t k = 0; k < chars.size(); ++k) {
-        if (chars[k].size() == 2 || request.MatchCase || QChar::isSurrogate(chars[k][0]))
-            forms[k].push_back(EncodeUtf16(chars[k], TCodePage::Utf8).Bytes);
-        else
-            wanted.push_back({t.Fold16[chars[k][0]], k});
-    }
-    // Every character of the same fold, in one pass over the table.
-    if (!wanted.empty()) {
-        std::sort(wanted.begin(), wanted.end());
-        for (int c = 0; c < 0x10000; ++c) {
-            if (QChar::isSurrogate(static_cast<char32_t>(c)))
-                continue;
-            const char16_t folded = t.Fold16[c];
-            auto it = std::lower_bound(wanted.begin(), wanted.end(),
-                                       std::pair<char16_t, size_t>{folded, 0});
-            for (; it != wanted.end() && it->first == folded; ++it) {
-                std::string f;
-                AppendUtf8(f, static_cast<char32_t>(c));
-                forms[it->second].push_back(std::move(f));
-            }
-        }
-    }
-    return TUtf8Pattern(std::move(forms));
+    return Utf8SearchPattern(request.Text, request.MatchCase);
 }
 
 static bool IsWordChar(char32_t c, const void* table) {

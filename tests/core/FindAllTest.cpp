@@ -70,6 +70,24 @@ TEST(FindAll, MatchesWithTheirLines) {
               (V{"1:0:0-9", "1:5:0-9"}));
 }
 
+// Positions in the editor (UTF-16 units, CR LF one) of UTF-8 text with invalid bytes.
+TEST(FindAll, EditorLengthOfUtf8) {
+    const struct {
+        std::string Text;
+        int64_t Length;
+    } cases[] = {
+        {"ab\r\nc", 4},
+        {"Жß", 2},
+        {"✓😀", 3},                 // beyond U+FFFF: a surrogate pair
+        {"x\xFFy", 3},              // an invalid byte is one unit
+        {"\xE2\x9C", 2},             // so is each byte of a cut sequence
+        {"\xF0\x9F\x98\x80\xC3", 3}, // and a lone lead byte at the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EditorLength(c.Text, TCodePage::Utf8), c.Length) << c.Text;
+    EXPECT_EQ(EditorLength(Cp1251("Жук\r\n"), TCodePage::Win1251), 4);
+}
+
 TEST(FindAll, Summary) {
     EXPECT_EQ(FindAllSummary(0, 0, false), "0 matches");
     EXPECT_EQ(FindAllSummary(1, 1, false), "1 match in 1 section");
@@ -160,6 +178,35 @@ TEST_F(TGrepTest, PrintsWhatGrepPrintsForEachSection) {
         const std::string want = expected(options, c.Pattern);
         EXPECT_EQ(out.str(), want) << options << c.Pattern;
         EXPECT_EQ(code, want.empty() ? 1 : 0) << options << c.Pattern;
+        EXPECT_EQ(err.str(), "");
+    }
+}
+
+// A UTF-8 notebook is searched and named in its own encoding, whatever --codepage says; the
+// core alone folds only ASCII (the tool installs the Unicode rules).
+TEST_F(TGrepTest, AUtf8NotebookIsSearchedInUtf8) {
+    const std::string header = "CodePage=65001\r\n", outline = "Чай\r\n\t😀 Ü\r\n";
+    const std::string texts[] = {"Строка\r\nCAFÉ café", "строка, Строка_x"};
+    std::string blocks;
+    for (const std::string& t : texts)
+        blocks += Le32(static_cast<uint32_t>(t.size())) + t;
+    const std::string nib = (Dir / "u.nib").string();
+    std::ofstream(nib, std::ios::binary)
+        << "NIB\x01" + Le32(static_cast<uint32_t>(header.size())) + header +
+               Le32(static_cast<uint32_t>(outline.size())) + outline + blocks;
+    const struct {
+        std::vector<std::string> Args;
+        std::string Expected;
+    } cases[] = {
+        {{"grep", "Строка", nib}, "Чай:1:Строка\nЧай / 😀 Ü:1:строка, Строка_x\n"},
+        {{"--codepage", "866", "grep", "-w", "Строка", nib}, "Чай:1:Строка\n"},
+        {{"grep", "-i", "cafÉ", nib}, "Чай:2:CAFÉ café\n"},
+        {{"grep", "Кофе", nib}, ""},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunNibTool(c.Args, out, err), c.Expected.empty() ? 1 : 0) << c.Args[1];
+        EXPECT_EQ(out.str(), c.Expected);
         EXPECT_EQ(err.str(), "");
     }
 }

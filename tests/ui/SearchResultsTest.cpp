@@ -24,9 +24,12 @@ struct TSearchResultsTest : TFormFixture {
 
     // Top-level sections (a name starting with '.' is a child of the one before) with their
     // texts, saved and opened; the first is shown. Parents stay collapsed.
-    void OpenSections(const std::vector<std::pair<std::string, std::string>>& sections) {
+    void OpenSections(const std::vector<std::pair<std::string, std::string>>& sections,
+                      TCodePage cp = TCodePage::Win1251) {
         TNotebook nb;
         nb.AddMode = 0;
+        if (cp != nb.CodePage)
+            nb.ChangeEncoding(cp);
         TTreeNode* last = nullptr;
         for (const auto& [name, text] : sections) {
             TTreeNode* n = name[0] == '.' && last ? nb.Tree().AddChild(last, name.substr(1))
@@ -269,6 +272,81 @@ TEST_F(TSearchResultsTest, CtrlShiftFSearchesTheSelectionFromTheEditorMenu) {
     Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(F().isVisible());
     EXPECT_EQ(F().Page(), TExFindForm::FindPage);
+}
+
+// Whether every surrogate of text is one of a pair.
+bool Paired(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+TEST_F(TSearchResultsTest, AUtf8NotebookFoldsUnicodeCaseAndKnowsUnicodeWords) {
+    std::string emoji;
+    for (int i = 0; i < 100; ++i)
+        emoji += "😀";
+    OpenSections({{"Дневник", "Строка один\r\nи строка, СТРОКА\r\n😀 строками"},
+                  {".Straße", "ẞ und ß, STRASSE\r\nΟΔΟΣ οδός\r\n😀smile😀"},
+                  {"Long", emoji + "xстрока" + "x" + emoji}},
+                 TCodePage::Utf8);
+    ASSERT_EQ(Notebook().CodePage, TCodePage::Utf8);
+    FindAll(QStringLiteral("строка"));
+    const QString longRow = Rows().value(4);
+    EXPECT_EQ(Rows().mid(0, 4),
+              QStringList({"Дневник|1|Строка один", "Дневник|2|и строка, СТРОКА",
+                           "Дневник|2|и строка, СТРОКА", "Дневник|3|😀 строками"}));
+    EXPECT_EQ(Title(), "Search results - 5 matches in 2 sections");
+    // The cut of a long line parts no character, and the mark is the match.
+    EXPECT_TRUE(longRow.startsWith("Long|1|\u2026")) << longRow.toStdString();
+    EXPECT_TRUE(longRow.endsWith("\u2026")) << longRow.toStdString();
+    EXPECT_TRUE(Paired(longRow)) << longRow.toStdString();
+    EXPECT_FALSE(longRow.contains(QChar(0xFFFD)));
+
+    // The match selected where it is, past characters of two bytes and a surrogate pair.
+    View()->setFocus();
+    View()->setCurrentIndex(View()->model()->index(3, 0));
+    Key(View(), Qt::Key_Return);
+    EXPECT_EQ(SelectedName(), "Дневник");
+    EXPECT_EQ(SelectedText(), "строка");
+    EXPECT_EQ(Form->RE->textCursor().selectionStart(), 12 + 17 + 3);
+    R().Activate(4);
+    EXPECT_EQ(SelectedName(), "Long");
+    EXPECT_EQ(SelectedText(), "строка");
+    EXPECT_EQ(Form->RE->textCursor().selectionStart(), 201);
+    EXPECT_TRUE(R().IsLive(4));
+    EXPECT_TRUE(R().IsLive(0));
+
+    // Whole words by Unicode letters: "строками" is another word, and so is "xстрока".
+    FindAll(QStringLiteral("СТРОКА"), false, true);
+    EXPECT_EQ(Rows(), QStringList({"Дневник|1|Строка один", "Дневник|2|и строка, СТРОКА",
+                                   "Дневник|2|и строка, СТРОКА"}));
+    FindAll(QStringLiteral("СТРОКА"), true, true);
+    EXPECT_EQ(Rows(), QStringList({"Дневник|2|и строка, СТРОКА"}));
+    // Simple case folding: ẞ and ß alike, final sigma as sigma.
+    FindAll(QStringLiteral("ß"));
+    EXPECT_EQ(R().RowCount(), 2);
+    FindAll(QStringLiteral("οδοσ"), false, true);
+    EXPECT_EQ(Rows(), QStringList({"Дневник / Straße|2|ΟΔΟΣ οδός"}));
+    // The row of the shown section is checked against the editor's text; an emoji is no
+    // letter.
+    FindAll(QStringLiteral("smile"), false, true);
+    ASSERT_EQ(R().RowCount(), 1);
+    R().Activate(0);
+    EXPECT_EQ(SelectedText(), "smile");
+    EXPECT_TRUE(R().IsLive(0));
+    FindAll(QStringLiteral("οδοσ"), false, true);
+    R().Activate(0);
+    EXPECT_EQ(SelectedText(), "ΟΔΟΣ");
+    EXPECT_TRUE(R().IsLive(0));
+    QTextCursor c(Form->RE->document());
+    c.setPosition(19);
+    c.insertText(QStringLiteral("ω"));
+    Idle();
+    EXPECT_FALSE(R().IsLive(0));
 }
 
 // The core's case folding and word bytes of each page are the ones the editor's search takes
