@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -267,15 +268,22 @@ TEST(DateTimeTest, NowLocalReadsTheSystemClockInTheLocalZone) {
     const std::string saved = old ? old : "";
     setenv("TZ", "UTC0", 1);
     tzset();
-    const std::time_t before = std::time(nullptr);
+    // The precise clock, as NowLocal reads it: time() follows a coarse clock that may lag a
+    // few milliseconds behind and so read the second before.
+    const auto seconds = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const double before = seconds();
     const TDateTime now = NowLocal();
-    const std::time_t after = std::time(nullptr);
+    const double after = seconds();
     if (old)
         setenv("TZ", saved.c_str(), 1);
     else
         unsetenv("TZ");
     tzset();
     const double unixSeconds = (now - 25569.0) * 86400.0;
-    EXPECT_GE(unixSeconds, static_cast<double>(before) - 0.001);
-    EXPECT_LT(unixSeconds, static_cast<double>(after) + 1.0);
+    // A TDateTime keeps milliseconds.
+    EXPECT_GE(unixSeconds, before - 0.002);
+    EXPECT_LE(unixSeconds, after + 0.002);
 }
