@@ -1,5 +1,5 @@
 // What the benchmarks share: the scratch folder (one per run, under the temporary folder,
-// removed at exit) and the clock.
+// removed at exit), the clock and the text of their big notebooks.
 #pragma once
 
 #include <chrono>
@@ -52,4 +52,33 @@ inline void DateBack(const std::string& path) {
     times[0].tv_sec -= 3600;
     times[1] = times[0];
     utimes(path.c_str(), times);
+}
+
+// Lines of Latin and Cyrillic (1251) words, CR LF between lines, exactly size bytes (never
+// ending inside a line break); with link, about every thousandth blank is that text instead.
+inline std::string BenchText(uint32_t& seed, size_t size, const char* link = nullptr) {
+    static const std::string Letters = "abcdefghijklmnopqrstuvwxyz"
+                                       "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED"
+                                       "\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB";
+    std::string text;
+    text.reserve(size + 64);
+    size_t column = 0;
+    while (text.size() < size) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t r = seed >> 8;
+        if (column > 60 + r % 20) {
+            text += "\r\n";
+            column = 0;
+        } else if (r % 7 == 0 && column > 0) {
+            text += link && r % 1000 == 0 ? link : " ";
+            ++column;
+        } else {
+            text += Letters[r % Letters.size()];
+            ++column;
+        }
+    }
+    text.resize(size);
+    if (!text.empty() && text.back() == '\r')
+        text.back() = 'x';
+    return text;
 }

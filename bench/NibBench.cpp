@@ -87,30 +87,8 @@ static TBenchDir& Dir() {
     return dir;
 }
 
-// Lines of Latin and Cyrillic (1251) words, CR LF between lines, exactly TextSize bytes.
 static std::string RandomText(uint32_t& seed) {
-    static const std::string Letters = "abcdefghijklmnopqrstuvwxyz"
-                                       "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED"
-                                       "\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB";
-    std::string text;
-    text.reserve(TextSize);
-    size_t column = 0;
-    while (text.size() < TextSize) {
-        seed = seed * 1664525u + 1013904223u;
-        const uint32_t r = seed >> 8;
-        if (column > 60 + r % 20) {
-            text += "\r\n";
-            column = 0;
-        } else if (r % 7 == 0 && column > 0) {
-            text += ' ';
-            ++column;
-        } else {
-            text += Letters[r % Letters.size()];
-            ++column;
-        }
-    }
-    text.resize(TextSize);
-    return text;
+    return BenchText(seed, TextSize);
 }
 
 // A notebook of sections nested up to four levels deep.

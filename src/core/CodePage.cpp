@@ -480,7 +480,13 @@ bool IsValidUtf8(std::string_view bytes) {
         i += AsciiRun(p + i, n - i);
         if (i == n)
             break;
-        const TUtf8Char c = ReadUtf8(reinterpret_cast<const unsigned char*>(p + i), n - i);
+        const auto* u = reinterpret_cast<const unsigned char*>(p + i);
+        // Two-byte characters (Cyrillic, most of Latin) come in runs: the short way for them.
+        if (u[0] >= 0xC2 && u[0] <= 0xDF && i + 1 < n && (u[1] & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
+        const TUtf8Char c = ReadUtf8(u, n - i);
         if (!c.Ok)
             return false;
         i += c.Len;

@@ -1,6 +1,5 @@
 #include "core/SectionClip.h"
 
-#include <charconv>
 
 #include "core/Errors.h"
 #include "core/InfoList.h"
@@ -85,19 +84,8 @@ std::vector<TDeletedSection> ParseClipSections(std::string_view payload, TCodePa
     }
     if (data.Items.empty())
         throw ELumkoError(FormatStr(MsgClipRefused, "it holds no section"));
-    TInfoList header;
-    header.SetText(data.Header);
-    TCodePage from = cp;
-    if (const std::string number = header.Value(CodePageKey); !number.empty()) {
-        int value = 0;
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-        const auto page = error == std::errc() && end == number.data() + number.size()
-                              ? CodePageFromNumber(value)
-                              : std::nullopt;
-        if (!page)
-            throw ELumkoError(FormatStr(MsgClipRefused, "its code page is unknown"));
-        from = *page;
-    }
+    // The reader has taken the payload's encoding from its header.
+    const TCodePage from = data.CodePage;
     std::vector<TDeletedSection> sections;
     sections.reserve(data.Items.size());
     for (const TNibItem& item : data.Items) {

@@ -44,64 +44,11 @@ std::string ToCrLf(std::string_view text) {
     return out;
 }
 
-// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF), checked eight ASCII
-// bytes at a time: the text of a big import is mostly ASCII.
-static bool FastValidUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = p + text.size();
-    while (p < end) {
-        if (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        // Two-byte characters (Cyrillic, most of Latin) come in runs.
-        if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            p += 2;
-            continue;
-        }
-        size_t n;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (static_cast<size_t>(end - p) <= n || p[1] < lo || p[1] > hi)
-            return false;
-        for (size_t k = 2; k <= n; ++k)
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        p += n + 1;
-    }
-    return true;
-}
-
 std::string TextAsUtf8(std::string_view bytes, TCodePage codePage) {
     std::string_view text = bytes;
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    if (FastValidUtf8(text))
+    if (IsValidUtf8(text))
         return std::string(text);
     return DecodeToUtf8(bytes, codePage);
 }

@@ -131,18 +131,17 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& ca
     if (set.Escape != QMessageBox::NoButton)
         box->setEscapeButton(set.Escape);
     box->CanEscape = set.Escape != QMessageBox::NoButton;
-    if ((flags & MB_RESCUEBUTTONS) && (flags & MB_TYPEMASK) == MB_YESNOCANCEL) {
-        box->button(QMessageBox::Yes)->setText(QStringLiteral("Restore"));
-        box->button(QMessageBox::No)->setText(QStringLiteral("Discard"));
-        box->button(QMessageBox::Cancel)->setText(QStringLiteral("Later"));
+    // The named sets are captions like any others, in the set's order.
+    QStringList texts = buttonTexts;
+    if ((flags & MB_TYPEMASK) == MB_YESNOCANCEL) {
+        if (flags & MB_RESCUEBUTTONS)
+            texts = {QStringLiteral("Restore"), QStringLiteral("Discard"), QStringLiteral("Later")};
+        else if (flags & MB_OVERWRITESAVEAS)
+            texts = {QStringLiteral("Overwrite"), QStringLiteral("Save As...")};
     }
-    if ((flags & MB_OVERWRITESAVEAS) && (flags & MB_TYPEMASK) == MB_YESNOCANCEL) {
-        box->button(QMessageBox::Yes)->setText(QStringLiteral("Overwrite"));
-        box->button(QMessageBox::No)->setText(QStringLiteral("Save As..."));
-    }
-    for (qsizetype i = 0; i < buttonTexts.size() && i < 3; ++i)
+    for (qsizetype i = 0; i < texts.size() && i < 3; ++i)
         if (QAbstractButton* b = box->button(set.Order[i]))
-            b->setText(buttonTexts[i]);
+            b->setText(texts[i]);
 
     const TMessageBoxChoice choice = ChooseMessagePicture(flags);
     if (choice.Picture == TMessagePicture::None)
