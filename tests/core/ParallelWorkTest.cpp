@@ -28,8 +28,9 @@ TEST(ParallelWorkTest, EveryItemOnce) {
             for (size_t i = 0; i < count; ++i) {
                 ASSERT_EQ(seen[i].load(), 1) << "item " << i << " of " << count << ", grain " << grain;
             }
-            if (count)
+            if (count) {
                 EXPECT_LE(biggest.load(), ParallelWorkers(count, grain) > 1 ? grain : count);
+            }
         }
     }
 }
