@@ -77,15 +77,16 @@ static void BM_LoadNib(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(c.NibBytes) / 1e6;
 }
 
-// Reading and parsing the file, and building the sections as a tree.
+// Reading and parsing the file, and building the sections as a tree, as the window and
+// lumko-nib import do.
 static void BM_ImportMarkdown(benchmark::State& state) {
     TCase& c = Case(static_cast<int>(state.range(0)));
     size_t sections = 0;
     for (auto _ : state) {
         TSectionTree tree;
         const auto t0 = TClock::now();
-        const TImportResult r = ReadImportSource(c.Markdown, TCodePage::Win1251);
-        BuildImport(tree, 0, r, TCodePage::Win1251);
+        TImportResult r = ReadImportEncoded(c.Markdown, TCodePage::Win1251);
+        BuildImport(tree, 0, std::move(r), TCodePage::Win1251);
         benchmark::ClobberMemory();
         state.SetIterationTime(Seconds(t0));
         sections = static_cast<size_t>(tree.Count());

@@ -1,9 +1,13 @@
 #include "core/CodePage.h"
 
 #include "core/Errors.h"
+#include "core/ParallelWork.h"
 #include "core/uUtils.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -141,8 +145,12 @@ static size_t AsciiRun(const char* p, size_t n) {
     for (; i + 8 <= n; i += 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ULL)
+        if (const uint64_t high = word & 0x8080808080808080ULL) {
+            // Straight to the first byte that is not ASCII.
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<size_t>(std::countr_zero(high) / 8);
             break;
+        }
     }
     while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
         ++i;
@@ -473,25 +481,80 @@ size_t Utf8CharLength(std::string_view utf8) {
     return ReadUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()).Len;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-    const char* p = bytes.data();
+// Whether the eight bytes at p are ASCII and two-byte characters only, whole ones (a lead byte
+// in the last place may start a character that goes on in the next word): returns how many of
+// them are checked so, 0 when the word needs the long way.
+static size_t TwoByteWord(const unsigned char* p) {
+    constexpr uint64_t High = 0x8080808080808080ULL;
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t high = w & High;
+    if (!high)
+        return 8;
+    const uint64_t bit6 = (w << 1) & High, bit5 = (w << 2) & High;
+    uint64_t lead = high & bit6;
+    const uint64_t cont = high & ~bit6;
+    // No lead of a longer character, and no C0 or C1 (an overlong form: bits 4 to 1 clear).
+    const uint64_t bits4to1 = w & 0x1E1E1E1E1E1E1E1EULL;
+    const uint64_t nonzero = (bits4to1 + 0x7F7F7F7F7F7F7F7FULL) & High;
+    if ((lead & bit5) || (lead & ~nonzero))
+        return 0;
+    size_t whole = 8;
+    if (lead >> 63) {
+        lead &= ~(uint64_t{1} << 63);
+        whole = 7;
+    }
+    // Every lead byte followed by a continuation byte, and no other continuation byte.
+    return (lead << 8) == cont ? whole : 0;
+}
+
+static bool IsValidUtf8Part(std::string_view bytes) {
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     for (size_t i = 0; i < n;) {
-        i += AsciiRun(p + i, n - i);
-        if (i == n)
-            break;
-        const auto* u = reinterpret_cast<const unsigned char*>(p + i);
-        // Two-byte characters (Cyrillic, most of Latin) come in runs: the short way for them.
-        if (u[0] >= 0xC2 && u[0] <= 0xDF && i + 1 < n && (u[1] & 0xC0) == 0x80) {
-            i += 2;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (i + 8 <= n) {
+                if (const size_t whole = TwoByteWord(u + i)) {
+                    i += whole;
+                    continue;
+                }
+            }
+        }
+        if (u[i] < 0x80) {
+            ++i;
             continue;
         }
-        const TUtf8Char c = ReadUtf8(u, n - i);
+        const TUtf8Char c = ReadUtf8(u + i, n - i);
         if (!c.Ok)
             return false;
         i += c.Len;
     }
     return true;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    // A big text is checked in parts by several threads. A part begins at a byte that is no
+    // continuation byte (found within three bytes, or the part is invalid as it must be), so
+    // no valid character is cut in two.
+    constexpr size_t PartSize = size_t{4} << 20;
+    const size_t parts = (bytes.size() + PartSize - 1) / PartSize;
+    if (parts <= 1)
+        return IsValidUtf8Part(bytes);
+    const auto partStart = [&](size_t part) {
+        size_t at = std::min(bytes.size(), part * PartSize);
+        for (int k = 0; k < 3 && part > 0 && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++k)
+            ++at;
+        return at;
+    };
+    std::atomic<bool> valid{true};
+    ParallelFor(parts, 1, [&](size_t begin, size_t end) {
+        for (size_t part = begin; part < end && valid.load(std::memory_order_relaxed); ++part) {
+            const size_t from = partStart(part), to = partStart(part + 1);
+            if (from < to && !IsValidUtf8Part(bytes.substr(from, to - from)))
+                valid = false;
+        }
+    });
+    return valid;
 }
 
 TEncoded Recode(std::string_view bytes, TCodePage from, TCodePage to) {

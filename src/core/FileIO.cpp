@@ -1,5 +1,7 @@
 #include "core/FileIO.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/ParallelWork.h"
 #include "core/uUtils.h"
 
 namespace {
@@ -87,6 +90,50 @@ std::string ReadWholeFile(const std::string& path) {
     }
     data.resize(done);
     return data;
+}
+
+TFileBytes ReadFileBytes(const std::string& path) {
+    uint64_t size = 0;
+    TFd fd(OpenFileForReading(path, size));
+    TFileBytes bytes;
+    bytes.Size = static_cast<size_t>(size);
+    bytes.Data.reset(new char[std::max<size_t>(bytes.Size, 1)]);
+    constexpr size_t Block = size_t{8} << 20;
+    std::atomic<bool> changed{false};
+    std::atomic<int> error{0};
+    ParallelFor((bytes.Size + Block - 1) / Block, 1, [&](size_t begin, size_t end) {
+        for (size_t b = begin; b < end; ++b) {
+            size_t at = b * Block;
+            const size_t stop = std::min(bytes.Size, at + Block);
+            while (at < stop) {
+                const ssize_t n = ::pread(fd.Fd, bytes.Data.get() + at, stop - at, static_cast<off_t>(at));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    error = errno;
+                if (n <= 0) {
+                    changed = n == 0;
+                    return;
+                }
+                at += static_cast<size_t>(n);
+            }
+        }
+    });
+    if (error)
+        throw ELumkoError(OpenError(path, error));
+    // A file that shrank or grew while it was read is read again the plain way, to its end.
+    char probe;
+    ssize_t more;
+    do
+        more = ::pread(fd.Fd, &probe, 1, static_cast<off_t>(bytes.Size));
+    while (more < 0 && errno == EINTR);
+    if (changed || more > 0) {
+        const std::string data = ReadWholeFile(path);
+        bytes.Size = data.size();
+        bytes.Data.reset(new char[std::max<size_t>(bytes.Size, 1)]);
+        std::memcpy(bytes.Data.get(), data.data(), data.size());
+    }
+    return bytes;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ using TByteSink = std::function<void(std::string_view)>;
 int OpenFileForReading(const std::string& path, uint64_t& size);
 // Reads the whole file; ELumkoError "Cannot open file "<path>". <reason>" on failure.
 std::string ReadWholeFile(const std::string& path);
+// A file's bytes as ReadWholeFile reads them, without zeroing the memory first, and a big file
+// read by several threads at once (copying hundreds of megabytes out of the system's cache is
+// what makes a big import wait).
+struct TFileBytes {
+    std::unique_ptr<char[]> Data;
+    size_t Size = 0;
+    std::string_view View() const { return {Data.get(), Size}; }
+};
+TFileBytes ReadFileBytes(const std::string& path);
 // Writes data to a temporary file in the target's folder, flushes it to disk and renames it
 // over path. On failure the old file is left byte for byte and ELumkoError
 // "Cannot create file "<path>". <reason>" is raised.

@@ -10,10 +10,24 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
+// The cores this process may run on (fewer than the machine's under taskset or a container's
+// limit).
+inline size_t UsableCores() {
+    static const size_t cores = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+            return static_cast<size_t>(CPU_COUNT(&set));
+        return std::max<size_t>(1, std::thread::hardware_concurrency());
+    }();
+    return cores;
+}
+
 // How many threads work on count items when each should get at least grain of them; 1 on a
 // one-core machine or for small work, so that small jobs start no thread at all.
 inline size_t ParallelWorkers(size_t count, size_t grain) {
-    const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
+    const size_t cores = UsableCores();
     const size_t parts = grain ? (count + grain - 1) / grain : count;
     return std::max<size_t>(1, std::min(cores, parts));
 }

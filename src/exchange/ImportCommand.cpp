@@ -52,7 +52,7 @@ std::vector<TImportResult> ReadSources(QWidget* window, const std::vector<std::s
         try {
             uint64_t before = 0;
             for (const std::string& p : paths) {
-                results.push_back(ReadImportSource(p, codePage, [&](uint64_t n) {
+                results.push_back(ReadImportEncoded(p, codePage, [&](uint64_t n) {
                     done = before + n;
                     return !cancel.load();
                 }));
@@ -95,7 +95,7 @@ void TImportCommand::Import(const std::vector<QString>& sources) {
     for (const QString& s : sources)
         paths.push_back(QFile::encodeName(QFileInfo(s).absoluteFilePath()).toStdString());
     // Everything is read before the notebook changes.
-    const std::vector<TImportResult> results = ReadSources(W.Window(), paths, notebook.CodePage);
+    std::vector<TImportResult> results = ReadSources(W.Window(), paths, notebook.CodePage);
 
     TSectionTree& tree = W.Tree();
     TTreeNode* at = tree.Selected();
@@ -111,12 +111,12 @@ void TImportCommand::Import(const std::vector<QString>& sources) {
     std::vector<TTreeNode*> tops;
     size_t skipped = 0;
     std::vector<TLossyImport> lossy;
-    for (const TImportResult& r : results) {
-        if (TTreeNode* top = BuildImport(tree, row, r, notebook.CodePage, &lossy)) {
+    for (TImportResult& r : results) {
+        skipped += r.Skipped;
+        if (TTreeNode* top = BuildImport(tree, row, std::move(r), notebook.CodePage, &lossy)) {
             tops.push_back(top);
             ++row;
         }
-        skipped += r.Skipped;
     }
     for (const TLossyImport& l : lossy)
         W.KeepUnicodeText(l.Node, QString::fromStdString(l.Shown));

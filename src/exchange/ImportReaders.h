@@ -6,12 +6,28 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/ImportSources.h"
 
 // Markdown through libcmark: its headings outside code blocks become sections by level.
 TImportResult ReadMarkdown(std::string_view utf8, const std::string& name,
                            const TImportProgress& progress = {});
+// Markdown's sections as pieces of its text, found as ReadMarkdown finds them: the big files'
+// texts go straight from the file's bytes to the notebook's.
+struct TMarkdownSection {
+    int Level = 0;
+    std::string Name;
+    size_t From = 0, Length = 0; // the text's bytes in the file
+};
+struct TMarkdownOutline {
+    std::vector<TMarkdownSection> Sections;
+    bool Exported = false; // written by the export: the texts are escaped
+};
+TMarkdownOutline ReadMarkdownOutline(std::string_view utf8, const std::string& name,
+                                     const TImportProgress& progress = {});
+// Section i's text as ReadMarkdown gives it.
+std::string MarkdownSectionText(std::string_view utf8, const TMarkdownOutline& outline, size_t i);
 // A TreePad text file (its text already UTF-8).
 TImportResult ReadTreePad(std::string_view utf8, const std::string& name);
 // A CherryTree XML notebook (.ctd), UTF-8 XML; document type definitions are refused.

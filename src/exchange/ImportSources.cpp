@@ -1,16 +1,19 @@
 #include "exchange/ImportSources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/Lifecycle.h"
 #include "core/NibFormat.h"
+#include "core/ParallelWork.h"
 #include "core/SectionTree.h"
 #include "core/uUtils.h"
 #include "exchange/ImportReaders.h"
@@ -60,12 +63,18 @@ namespace {
 struct TEncodeTable {
     static constexpr char32_t Size = 0x3000;
     int16_t Byte[Size];
+    // The same for the characters of two bytes in UTF-8 (below U+0800), 0 for those the page
+    // lacks: small enough to stay in the cache.
+    unsigned char TwoByte[0x800];
     explicit TEncodeTable(TCodePage cp) {
         std::fill(std::begin(Byte), std::end(Byte), int16_t{-1});
+        std::fill(std::begin(TwoByte), std::end(TwoByte), static_cast<unsigned char>(0));
         for (int b = 0; b < 256; ++b) {
             const char32_t ch = ByteToUnicode(static_cast<unsigned char>(b), cp);
             if (ch < Size)
                 Byte[ch] = static_cast<int16_t>(b);
+            if (b >= 0x80 && ch < 0x800)
+                TwoByte[ch] = static_cast<unsigned char>(b);
         }
     }
     static const TEncodeTable& For(TCodePage cp) {
@@ -77,73 +86,156 @@ struct TEncodeTable {
 
 } // namespace
 
+namespace {
+
+// Whether any byte of the word is b (the usual bit trick: a zero byte after the xor).
+inline bool HasByte(uint64_t word, unsigned char b) {
+    const uint64_t x = word ^ (0x0101010101010101ULL * b);
+    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
+// Eight bytes without a line break or the lead byte of a character of three or four bytes.
+inline bool ShortCharsWord(const unsigned char* p, uint64_t& word) {
+    std::memcpy(&word, p, 8);
+    const uint64_t top3 = (word & 0xE0E0E0E0E0E0E0E0ULL) ^ 0xE0E0E0E0E0E0E0E0ULL;
+    return !HasByte(word, '\n') && !HasByte(word, '\r') &&
+           !((top3 - 0x0101010101010101ULL) & ~top3 & 0x8080808080808080ULL);
+}
+
+// Eight bytes of ASCII without a line break, copied as they are.
+inline bool PlainWord(const unsigned char* p, uint64_t& word) {
+    std::memcpy(&word, p, 8);
+    return !(word & 0x8080808080808080ULL) && !HasByte(word, '\n') && !HasByte(word, '\r');
+}
+
+} // namespace
+
 // Valid UTF-8 into the code page with CR LF line ends in one pass; what the page cannot hold
-// becomes "?", and lost tells whether anything did.
+// becomes "?", and lost tells whether anything did. The text is built in a buffer kept by the
+// thread (room for the worst case: every character a line break) and copied out at its size;
+// a big text gets a buffer of its own, so that no thread keeps hundreds of megabytes.
 static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& lost) {
     lost = false;
-    if (!IsSingleByte(cp)) {
-        // A UTF-8 notebook holds every character: only the line ends change.
-        std::string out;
-        out.reserve(utf8.size() + utf8.size() / 32);
-        for (size_t i = 0; i < utf8.size(); ++i) {
-            const char c = utf8[i];
-            if (c == '\n' || c == '\r') {
-                out += "\r\n";
-                if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
-                    ++i;
-            } else {
-                out += c;
-            }
-        }
-        return out;
-    }
-    const TEncodeTable& table = TEncodeTable::For(cp);
-    // Written through a pointer into room enough for the worst case (each LF becomes CR LF).
-    std::string out(utf8.size() * 2, '\0');
-    char* o = out.data();
+    const size_t room = utf8.size() * 2 + 16;
+    thread_local std::string kept;
+    std::string own;
+    std::string& buffer = room <= (size_t{1} << 20) ? kept : own;
+    if (buffer.size() < room)
+        buffer.resize(room);
+    char* const out = buffer.data();
+    char* o = out;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* const end = p + utf8.size();
-    lost = false;
+    const bool singleByte = IsSingleByte(cp);
+    const TEncodeTable& table = TEncodeTable::For(singleByte ? cp : TCodePage::Win1251);
     while (p < end) {
+        // A word of ASCII and two-byte characters without a line break (Latin and Cyrillic
+        // text): converted without a branch per character, which a mix of scripts would
+        // mispredict. A character begun in the word's last byte takes its second byte from
+        // beyond the word. A character the page lacks sends the word the long way.
+        uint64_t word;
+        if (singleByte && end - p >= 9 && ShortCharsWord(p, word)) {
+            char* const from = o;
+            bool missing = false;
+            for (int k = 0; k < 8; ++k) {
+                const unsigned char c = p[k];
+                const unsigned char two = table.TwoByte[((c & 0x1F) << 6) | (p[k + 1] & 0x3F)];
+                *o = static_cast<char>(c < 0x80 ? c : two);
+                missing |= c >= 0xC0 && two == 0;
+                o += (c & 0xC0) != 0x80;
+            }
+            if (!missing) {
+                p += p[7] >= 0xC0 ? 9 : 8;
+                continue;
+            }
+            o = from;
+        }
         const unsigned char c = *p;
-        if (c >= 0x80) {
-            char32_t ch;
-            if (c < 0xE0 && end - p >= 2) {
-                ch = (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
-                p += 2;
-            } else {
-                size_t n = c < 0xF0 ? 2 : 3;
-                ch = c & (c < 0xF0 ? 0x0F : 0x07);
-                for (size_t k = 1; k <= n && p + k < end; ++k)
-                    ch = (ch << 6) | (p[k] & 0x3F);
-                p += n + 1;
-            }
-            int b = ch < TEncodeTable::Size ? table.Byte[ch] : -1;
-            if (b < 0) {
-                const std::optional<unsigned char> other = UnicodeToByte(ch, cp);
-                b = other ? *other : -1;
-            }
-            if (b < 0) {
-                lost = true;
-                b = '?';
-            }
-            *o++ = static_cast<char>(b);
-        } else if (c == '\n') {
+        if (c == '\n' || c == '\r') {
             *o++ = '\r';
             *o++ = '\n';
-            ++p;
-        } else if (c == '\r') {
-            *o++ = '\r';
-            *o++ = '\n';
-            p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
-        } else {
+            p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (c < 0x80 || !singleByte) {
+            // ASCII, and in a UTF-8 notebook every character, stays as it is; words of ASCII
+            // go eight bytes at a time.
             *o++ = static_cast<char>(c);
             ++p;
+            uint64_t word;
+            while (end - p >= 8 && PlainWord(p, word)) {
+                std::memcpy(o, &word, 8);
+                o += 8;
+                p += 8;
+            }
+            continue;
         }
+        char32_t ch;
+        if (c < 0xE0 && end - p >= 2) {
+            ch = (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+            p += 2;
+        } else {
+            const size_t n = c < 0xF0 ? 2 : 3;
+            ch = c & (c < 0xF0 ? 0x0F : 0x07);
+            for (size_t k = 1; k <= n && p + k < end; ++k)
+                ch = (ch << 6) | (p[k] & 0x3F);
+            p += std::min<size_t>(n + 1, static_cast<size_t>(end - p));
+        }
+        int b = ch < TEncodeTable::Size ? table.Byte[ch] : -1;
+        if (b < 0) {
+            const std::optional<unsigned char> other = UnicodeToByte(ch, cp);
+            b = other ? *other : -1;
+        }
+        if (b < 0) {
+            lost = true;
+            b = '?';
+        }
+        *o++ = static_cast<char>(b);
     }
-    out.resize(static_cast<size_t>(o - out.data()));
-    out.shrink_to_fit();
-    return out;
+    return std::string(out, o);
+}
+
+// One section into the notebook's bytes, from its UTF-8 text.
+static void EncodeSection(TImportSection& s, std::string_view utf8, TCodePage codePage) {
+    const TEncoded name = EncodeUtf8(s.Name, codePage);
+    bool lost = false;
+    std::string text = EncodeSectionText(utf8, codePage, lost);
+    s.Lost = lost || !name.Ok();
+    if (s.Lost)
+        s.Shown = TextToLf(utf8);
+    s.Name = OutlineName(name.Bytes);
+    s.Text = std::move(text);
+    s.Native = true;
+}
+
+// Encodes the sections that are not yet in the notebook's bytes, utf8Of(i, scratch) giving
+// section i's text, on all cores; progress is told (from the calling thread) the bytes done
+// of those texts, added to base.
+template <class F>
+static void EncodeSections(std::vector<TImportSection>& sections, TCodePage codePage, F utf8Of,
+                           const TImportProgress& progress, uint64_t base) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<uint64_t> done{0};
+    ParallelFor(sections.size(), 32, [&](size_t begin, size_t end) {
+        std::string scratch;
+        uint64_t bytes = 0;
+        for (size_t i = begin; i < end; ++i) {
+            if (sections[i].Native)
+                continue;
+            const std::string_view utf8 = utf8Of(i, scratch);
+            bytes += utf8.size();
+            EncodeSection(sections[i], utf8, codePage);
+        }
+        const uint64_t now = done += bytes;
+        if (progress && std::this_thread::get_id() == caller && !progress(base + now))
+            throw EAbort();
+    });
+}
+
+void EncodeImport(TImportResult& result, TCodePage codePage) {
+    EncodeSections(
+        result.Sections, codePage,
+        [&](size_t i, std::string&) { return std::string_view(result.Sections[i].Text); }, {}, 0);
 }
 
 static std::string LowerExt(const std::string& path) {
@@ -439,34 +531,96 @@ TImportResult ReadImportSource(const std::string& path, TCodePage codePage,
     return result;
 }
 
+// The file's text as UTF-8: a view of its bytes when they are valid UTF-8 (after a byte order
+// mark), else decoded from the code page into decoded.
+static std::string_view Utf8Of(std::string_view bytes, TCodePage codePage, std::string& decoded) {
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    if (IsValidUtf8(text))
+        return text;
+    decoded = DecodeToUtf8(bytes, codePage);
+    return decoded;
+}
+
+TImportResult ReadImportEncoded(const std::string& path, TCodePage codePage,
+                                const TImportProgress& progress) {
+    const TImportFormat format = DetectImportFormat(path);
+    if (format != TImportFormat::Markdown && format != TImportFormat::Text) {
+        TImportResult result = ReadImportSource(path, codePage, progress);
+        EncodeImport(result, codePage);
+        return result;
+    }
+    // Text and Markdown: the sections' texts are converted from the file's bytes where they
+    // stand; reading and finding the sections count as half of the work, converting as the rest.
+    CheckSize(path);
+    const TFileBytes bytes = ReadFileBytes(path);
+    std::string decoded;
+    const std::string_view utf8 = Utf8Of(bytes.View(), codePage, decoded);
+    const uint64_t size = utf8.size();
+    const auto half = [&](uint64_t done) { return !progress || progress(done / 2); };
+    TImportResult result;
+    try {
+        if (format == TImportFormat::Markdown) {
+            const TMarkdownOutline outline = ReadMarkdownOutline(utf8, NameOf(path), half);
+            result.Sections.resize(outline.Sections.size());
+            for (size_t i = 0; i < outline.Sections.size(); ++i) {
+                result.Sections[i].Level = outline.Sections[i].Level;
+                result.Sections[i].Name = outline.Sections[i].Name;
+            }
+            CheckDepth(path, result);
+            EncodeSections(
+                result.Sections, codePage,
+                [&](size_t i, std::string& scratch) -> std::string_view {
+                    const TMarkdownSection& s = outline.Sections[i];
+                    std::string_view text = utf8.substr(s.From, s.Length);
+                    if (!outline.Exported || i == 0)
+                        return text;
+                    if (!text.empty() && text.back() == '\n')
+                        text.remove_suffix(1);
+                    if (text.find('\\') == std::string_view::npos)
+                        return text;
+                    scratch = MarkdownSectionText(utf8, outline, i);
+                    return scratch;
+                },
+                progress, size / 2);
+        } else {
+            result.Sections.resize(1);
+            result.Sections[0].Name = NameOf(path);
+            EncodeSection(result.Sections[0], utf8, codePage);
+        }
+    } catch (const ELumkoError& e) {
+        ThrowImportError(path, e.what());
+    }
+    if (progress && !progress(size))
+        throw EAbort();
+    return result;
+}
+
 TTreeNode* BuildImport(TSectionTree& tree, int row, const TImportResult& source, TCodePage codePage,
+                       std::vector<TLossyImport>* lossy) {
+    TImportResult copy = source;
+    return BuildImport(tree, row, std::move(copy), codePage, lossy);
+}
+
+TTreeNode* BuildImport(TSectionTree& tree, int row, TImportResult&& source, TCodePage codePage,
                        std::vector<TLossyImport>* lossy) {
     if (source.Sections.empty())
         return nullptr;
+    EncodeImport(source, codePage);
     std::vector<TTreeNode*> parents;
     TTreeNode* top = nullptr;
-    for (const TImportSection& s : source.Sections) {
-        std::string name, content;
-        bool lost = false;
-        if (s.Native) {
-            name = s.Name;
-            content = s.Text;
-        } else {
-            TEncoded encodedName = EncodeUtf8(s.Name, codePage);
-            name = OutlineName(encodedName.Bytes);
-            content = EncodeSectionText(s.Text, codePage, lost);
-            lost = lost || !encodedName.Ok();
-        }
+    for (TImportSection& s : source.Sections) {
         // One top section; a level jump is kept as the nearest level there is.
         const int level = top ? std::clamp(s.Level, 1, static_cast<int>(parents.size())) : 0;
         parents.resize(static_cast<size_t>(level));
-        TTreeNode* node = level == 0 ? tree.InsertAt(nullptr, row, name)
-                                     : tree.AddChild(parents.back(), name);
+        TTreeNode* node = level == 0 ? tree.InsertAt(nullptr, row, s.Name)
+                                     : tree.AddChild(parents.back(), s.Name);
         if (!top)
             top = node;
-        node->Data()->Content = std::move(content);
-        if (lost && lossy)
-            lossy->push_back({node, TextToLf(s.Text)});
+        node->Data()->Content = std::move(s.Text);
+        if (s.Lost && lossy)
+            lossy->push_back({node, std::move(s.Shown)});
         parents.push_back(node);
     }
     return top;

@@ -22,6 +22,10 @@ struct TImportSection {
     std::string Name;
     std::string Text;
     bool Native = false;
+    // Set by the encoding when the code page could not hold the name or text (they hold "?"),
+    // with the text as read (UTF-8, LF) to keep in Unicode.
+    bool Lost = false;
+    std::string Shown = {};
 };
 
 struct TImportResult {
@@ -50,6 +54,14 @@ TImportLimits& ImportLimits();
 TImportResult ReadImportSource(const std::string& path, TCodePage codePage,
                                const TImportProgress& progress = {});
 
+// Reads one source as ReadImportSource does, with every section already in the bytes of a
+// notebook of codePage (Native; what the page cannot hold marked Lost), so that building it is
+// only moving. The texts are converted on all cores, the big ones straight from the file.
+TImportResult ReadImportEncoded(const std::string& path, TCodePage codePage,
+                                const TImportProgress& progress = {});
+// Brings the sections that are not yet Native into the bytes of a notebook of codePage.
+void EncodeImport(TImportResult& result, TCodePage codePage);
+
 // The bytes a set of sources holds, for progress (a folder counts its files).
 uint64_t ImportSourceSize(const std::string& path);
 
@@ -63,6 +75,9 @@ struct TLossyImport {
 // the rest below it. Text the code page cannot hold is stored with "?" and listed in lossy.
 // Returns the new top-level section.
 TTreeNode* BuildImport(TSectionTree& tree, int row, const TImportResult& source, TCodePage codePage,
+                       std::vector<TLossyImport>* lossy = nullptr);
+// The same, taking the texts over instead of copying them.
+TTreeNode* BuildImport(TSectionTree& tree, int row, TImportResult&& source, TCodePage codePage,
                        std::vector<TLossyImport>* lossy = nullptr);
 
 // Shared by the readers.

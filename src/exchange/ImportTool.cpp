@@ -15,34 +15,38 @@
 int ImportToNotebook(const std::string& out, const std::vector<std::string>& sources,
                      TCodePage codePage, size_t* skipped) {
     // Every source is read before anything is written.
-    std::vector<TImportResult> read;
-    for (const std::string& source : sources)
-        read.push_back(ReadImportSource(source, codePage));
+    auto readAll = [&](TCodePage cp) {
+        std::vector<TImportResult> read;
+        for (const std::string& source : sources)
+            read.push_back(ReadImportEncoded(source, cp));
+        return read;
+    };
+    const auto lossless = [](const std::vector<TImportResult>& read) {
+        for (const TImportResult& r : read)
+            for (const TImportSection& s : r.Sections)
+                if (s.Lost)
+                    return false;
+        return true;
+    };
     // Text the code page cannot hold makes the new notebook a UTF-8 one, which holds it all:
     // nothing is ever written as "?".
-    auto build = [&](TNotebook& notebook, TCodePage cp) {
-        notebook.CodePage = cp;
-        notebook.AddMode = 0;
-        if (cp != codePage || !IsSingleByte(cp))
-            notebook.InfoList.SetValue(CodePageKey, std::to_string(static_cast<int>(cp)));
-        std::vector<TLossyImport> lossy;
-        size_t skips = 0;
-        for (const TImportResult& r : read) {
-            BuildImport(notebook.Tree(), notebook.Tree().RootCount(), r, cp, &lossy);
-            skips += r.Skipped;
-        }
-        if (skipped)
-            *skipped += skips;
-        return lossy.empty();
-    };
-    auto made = std::make_unique<TNotebook>();
-    if (!build(*made, codePage)) {
-        if (skipped)
-            *skipped = 0;
-        made = std::make_unique<TNotebook>();
-        build(*made, TCodePage::Utf8);
+    TCodePage cp = codePage;
+    std::vector<TImportResult> read = readAll(cp);
+    if (!lossless(read)) {
+        cp = TCodePage::Utf8;
+        read = readAll(cp);
     }
+    auto made = std::make_unique<TNotebook>();
     TNotebook& notebook = *made;
+    notebook.CodePage = cp;
+    notebook.AddMode = 0;
+    if (cp != codePage || !IsSingleByte(cp))
+        notebook.InfoList.SetValue(CodePageKey, std::to_string(static_cast<int>(cp)));
+    for (TImportResult& r : read) {
+        if (skipped)
+            *skipped += r.Skipped;
+        BuildImport(notebook.Tree(), notebook.Tree().RootCount(), std::move(r), cp);
+    }
     WriteFileAtomic(out, [&](const TByteSink& sink) {
         WriteNib(notebook.InfoList, notebook.Tree(), sink);
     });

@@ -3,6 +3,7 @@
 #include <cmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "core/Errors.h"
 #include "exchange/ExportWriters.h"
+#include "core/ParallelWork.h"
 #include "exchange/ImportReaders.h"
 
 namespace {
@@ -54,6 +56,15 @@ struct TByteClasses {
     }
 };
 
+// Eight copies of a byte, and the high bit of each byte of w that is zero (or of some bytes
+// after one: enough to tell whether there is any).
+constexpr uint64_t Bytes(char c) {
+    return 0x0101010101010101ULL * static_cast<unsigned char>(c);
+}
+constexpr uint64_t ZeroBytes(uint64_t w) {
+    return (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
+}
+
 bool IsLetterByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
 }
@@ -75,39 +86,66 @@ struct TSkeleton {
     std::string Definitions;
 };
 
-TSkeleton BlockSkeleton(std::string_view text) {
+// The state one line hands to the next.
+struct TSkeletonState {
+    bool Definitions = false; // inside lines that may be link reference definitions
+    bool LastCut = false;
+    std::string_view LastCutIndent;
+};
+
+// The skeleton of the whole lines of text[from, to), starting in state, which it leaves as the
+// last line does.
+void BuildSkeleton(std::string_view text, size_t from, size_t to, TSkeletonState& state,
+                   TSkeleton& sk) {
     static const TByteClasses classes;
-    TSkeleton sk;
-    sk.Text.reserve(text.size() / 16 + 64);
-    sk.LineStarts.reserve(text.size() / 256 + 16);
+    sk.Text.reserve((to - from) / 16 + 64);
+    sk.LineStarts.reserve((to - from) / 256 + 16);
     const char* const base = text.data();
-    const char* p = base;
-    const char* const end = p + text.size();
-    std::string_view lastCutIndent;
-    bool lastCut = false;
-    bool definitions = false;
+    const char* p = base + from;
+    const char* const end = base + to;
     while (p < end) {
         const char* start = p;
         while (p < end && (*p == ' ' || *p == '\t'))
             ++p;
         const char* first = p;
         if (p < end && *p == '[')
-            definitions = true;
-        else if ((p == end || *p == '\n' || *p == '\r') && std::exchange(definitions, false))
+            state.Definitions = true;
+        else if ((p == end || *p == '\n' || *p == '\r') && std::exchange(state.Definitions, false))
             sk.Definitions += '\n';
-        bool telling = definitions || p == end || !IsLetterByte(static_cast<unsigned char>(*p));
-        unsigned char cls = Plain;
-        while (p < end && (cls = classes.Of[static_cast<unsigned char>(*p)]) != LineEnd) {
-            telling = telling || cls == Telling;
-            ++p;
+        bool telling = state.Definitions || p == end || !IsLetterByte(static_cast<unsigned char>(*p));
+        // The line runs to the next LF, unless a CR ends it first; the test for the bytes that
+        // tell is one the compiler does sixteen bytes at a time.
+        const char* lf = p == end ? end : static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineEnd = lf ? lf : end;
+        bool cr = false, tells = false;
+        const char* q = p;
+        for (; q + 8 <= lineEnd; q += 8) {
+            uint64_t w;
+            std::memcpy(&w, q, 8);
+            cr |= ZeroBytes(w ^ Bytes('\r')) != 0;
+            tells |= (ZeroBytes(w ^ Bytes('>')) | ZeroBytes(w ^ Bytes('"')) |
+                      ZeroBytes(w ^ Bytes('\'')) | ZeroBytes(w ^ Bytes(')'))) != 0;
         }
+        for (; q < lineEnd; ++q) {
+            const char c = *q;
+            cr |= c == '\r';
+            tells |= (c == '>') | (c == '"') | (c == '\'') | (c == ')');
+        }
+        if (cr) {
+            lineEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(lineEnd - p)));
+            tells = false;
+            for (const char* q = p; q < lineEnd; ++q)
+                tells |= classes.Of[static_cast<unsigned char>(*q)] == Telling;
+        }
+        telling = telling || tells;
+        p = lineEnd;
         const bool cut = !telling && first != p;
-        if (definitions) {
+        if (state.Definitions) {
             sk.Definitions.append(start, p);
             sk.Definitions += '\n';
         }
         const std::string_view indent(start, static_cast<size_t>(first - start));
-        if (!(cut && lastCut && indent == lastCutIndent)) {
+        if (!(cut && state.LastCut && indent == state.LastCutIndent)) {
             sk.LineStarts.push_back(static_cast<size_t>(start - base));
             if (cut) {
                 sk.Text.append(indent);
@@ -117,11 +155,62 @@ TSkeleton BlockSkeleton(std::string_view text) {
             }
             sk.Text += '\n';
         }
-        lastCut = cut;
-        lastCutIndent = indent;
+        state.LastCut = cut;
+        state.LastCutIndent = indent;
         if (p == end)
             break;
         p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+    }
+}
+
+// Big texts are cut into parts at line ends and their skeletons built in parallel, each part
+// as if it began the text; a part that begins inside possible definitions is built again in
+// that state. (A part's first line is kept even where it only continues a cut line before it:
+// one more line of the same kind changes no block.)
+TSkeleton BlockSkeleton(std::string_view text) {
+    constexpr size_t PartSize = size_t{4} << 20;
+    std::vector<size_t> cuts{0};
+    for (size_t at = PartSize; at < text.size(); at += PartSize) {
+        const size_t lf = text.find('\n', std::max(at, cuts.back()));
+        if (lf == std::string_view::npos || lf + 1 >= text.size())
+            break;
+        if (lf + 1 > cuts.back())
+            cuts.push_back(lf + 1);
+    }
+    cuts.push_back(text.size());
+    const size_t parts = cuts.size() - 1;
+    if (parts == 1) {
+        TSkeleton sk;
+        TSkeletonState state;
+        BuildSkeleton(text, 0, text.size(), state, sk);
+        return sk;
+    }
+    std::vector<TSkeleton> built(parts);
+    std::vector<TSkeletonState> states(parts);
+    ParallelFor(parts, 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            BuildSkeleton(text, cuts[i], cuts[i + 1], states[i], built[i]);
+    });
+    TSkeleton sk;
+    size_t textSize = 0, lines = 0;
+    for (const TSkeleton& b : built) {
+        textSize += b.Text.size();
+        lines += b.LineStarts.size();
+    }
+    sk.Text.reserve(textSize);
+    sk.LineStarts.reserve(lines);
+    TSkeletonState before;
+    for (size_t i = 0; i < parts; ++i) {
+        if (before.Definitions) {
+            built[i] = {};
+            states[i] = before;
+            BuildSkeleton(text, cuts[i], cuts[i + 1], states[i], built[i]);
+        }
+        const TSkeleton& b = built[i];
+        sk.Text.append(b.Text);
+        sk.LineStarts.insert(sk.LineStarts.end(), b.LineStarts.begin(), b.LineStarts.end());
+        sk.Definitions += b.Definitions;
+        before = states[i];
     }
     return sk;
 }
@@ -133,15 +222,190 @@ cmark_node* Parse(std::string_view text) {
     return doc;
 }
 
+// A heading of the document's top level: its lines (1-based) and level, and for an ATX heading
+// its name.
+struct THeading {
+    int StartLine = 0, EndLine = 0, Level = 0;
+    std::string Name;
+};
+
+// Whether some line of text, indented less than four columns, begins with '#' and holds a
+// '[': only an ATX heading's name can need the definitions (setext names are read apart).
+bool MayHoldHeadingLink(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        size_t k = at;
+        while (k < end && k - at < 3 && text[k] == ' ')
+            ++k;
+        if (k < end && text[k] == '#' && text.substr(k, end - k).find('[') != std::string_view::npos)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Line n (1-based) of text, without its line break.
+std::string_view LineOf(std::string_view text, int n) {
+    size_t at = 0;
+    for (int k = 1; k < n && at < text.size(); ++k) {
+        const size_t lf = text.find('\n', at);
+        at = lf == std::string_view::npos ? text.size() : lf + 1;
+    }
+    const size_t lf = text.find('\n', at);
+    return text.substr(at, (lf == std::string_view::npos ? text.size() : lf) - at);
+}
+
+// The character and length of the fence a line opens (or, with closing, closes: nothing may
+// follow but blanks); length 0 when it is none.
+std::pair<char, size_t> FenceOf(std::string_view line, bool closing = false) {
+    size_t k = 0;
+    while (k < line.size() && k < 3 && line[k] == ' ')
+        ++k;
+    if (k >= line.size() || (line[k] != '`' && line[k] != '~'))
+        return {0, 0};
+    const char c = line[k];
+    size_t run = 0;
+    while (k + run < line.size() && line[k + run] == c)
+        ++run;
+    if (run < 3)
+        return {0, 0};
+    if (closing && line.substr(k + run).find_first_not_of(" \t") != std::string_view::npos)
+        return {0, 0};
+    return {c, run};
+}
+
+struct TParsedPart {
+    std::vector<THeading> Headings;
+    // The part's last block may go on past a heading line (a fence or HTML block left open).
+    bool MayGoOn = false;
+};
+
+// The headings of the lines [firstLine, firstLine + lineCount) in text, parsed with the
+// definitions after them, which give links their targets and add no heading of the part's.
+TParsedPart ParsePart(std::string_view text, int firstLine, int lineCount, std::string_view definitions) {
+    std::string own;
+    if (!definitions.empty() && MayHoldHeadingLink(text)) {
+        own.reserve(text.size() + definitions.size() + 2);
+        own.append(text);
+        own += "\n\n";
+        own.append(definitions);
+        text = own;
+    }
+    std::unique_ptr<cmark_node, TNodeFree> doc(Parse(text));
+    TParsedPart part;
+    for (cmark_node* c = cmark_node_first_child(doc.get()); c; c = cmark_node_next(c)) {
+        if (cmark_node_get_start_line(c) > lineCount)
+            break;
+        const cmark_node_type type = cmark_node_get_type(c);
+        part.MayGoOn = false;
+        if (cmark_node_get_end_line(c) >= lineCount) {
+            // A block that runs to the part's end goes on past it, unless it is a fence closed
+            // in the part's last line or indented code (which a heading at the margin ends).
+            if (type == CMARK_NODE_HTML_BLOCK) {
+                part.MayGoOn = true;
+            } else if (type == CMARK_NODE_CODE_BLOCK) {
+                const auto open = FenceOf(LineOf(text, cmark_node_get_start_line(c)));
+                const auto close = FenceOf(LineOf(text, lineCount), true);
+                part.MayGoOn = open.second &&
+                               !(cmark_node_get_start_line(c) < lineCount && close.first == open.first &&
+                                 close.second >= open.second);
+            }
+        }
+        if (type != CMARK_NODE_HEADING)
+            continue;
+        THeading h;
+        h.StartLine = cmark_node_get_start_line(c) + firstLine - 1;
+        h.EndLine = cmark_node_get_end_line(c) + firstLine - 1;
+        h.Level = cmark_node_get_heading_level(c);
+        if (h.EndLine == h.StartLine)
+            AppendPlain(c, h.Name);
+        part.Headings.push_back(std::move(h));
+    }
+    return part;
+}
+
+// An ATX heading's line at the left margin closes every block but an open fence or HTML block,
+// so a big skeleton is cut before such lines and its parts parsed in parallel; a part whose
+// last block may go on is parsed again together with the next.
+std::vector<THeading> FindHeadings(std::string_view sk, std::string_view definitions) {
+    constexpr size_t PartSize = size_t{64} << 10;
+    const auto atxLine = [&](size_t at) {
+        size_t hashes = 0;
+        while (at + hashes < sk.size() && sk[at + hashes] == '#' && hashes < 7)
+            ++hashes;
+        const char next = at + hashes < sk.size() ? sk[at + hashes] : '\n';
+        return hashes >= 1 && hashes <= 6 && (next == ' ' || next == '\t' || next == '\n');
+    };
+    std::vector<size_t> cuts{0};
+    std::vector<int> cutLines{1};
+    // Lines that look like a fence's or an HTML block's are followed roughly (outside any
+    // container), so that parts seldom begin inside one; where they still do, the part before
+    // is parsed again with them.
+    char fence = 0;
+    size_t fenceLength = 0;
+    bool html = false;
+    int line = 1;
+    for (size_t at = 0; at < sk.size();) {
+        size_t lf = sk.find('\n', at);
+        if (lf == std::string_view::npos)
+            lf = sk.size();
+        if (!fence && !html && at >= cuts.back() + PartSize && atxLine(at)) {
+            cuts.push_back(at);
+            cutLines.push_back(line);
+        }
+        size_t k = at;
+        while (k < lf && k - at < 3 && sk[k] == ' ')
+            ++k;
+        size_t run = 0;
+        while (k + run < lf && (sk[k + run] == '`' || sk[k + run] == '~') && sk[k + run] == sk[k])
+            ++run;
+        if (run >= 3 && (!fence || (sk[k] == fence && run >= fenceLength))) {
+            fenceLength = fence ? 0 : run;
+            fence = fence ? 0 : sk[k];
+        } else if (!fence && k < lf && sk[k] == '<') {
+            html = true;
+        } else if (k == lf) {
+            html = false;
+        }
+        at = lf + 1;
+        ++line;
+    }
+    cuts.push_back(sk.size());
+    cutLines.push_back(line);
+    const size_t parts = cuts.size() - 1;
+    const auto parse = [&](size_t from, size_t to) {
+        return ParsePart(sk.substr(cuts[from], cuts[to] - cuts[from]), cutLines[from],
+                         cutLines[to] - cutLines[from], definitions);
+    };
+    std::vector<TParsedPart> parsed(parts);
+    ParallelFor(parts, 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            parsed[i] = parse(i, i + 1);
+    });
+    std::vector<THeading> headings;
+    for (size_t i = 0; i < parts;) {
+        size_t next = i + 1;
+        TParsedPart part = std::move(parsed[i]);
+        while (part.MayGoOn && next < parts)
+            part = parse(i, ++next);
+        for (THeading& h : part.Headings)
+            headings.push_back(std::move(h));
+        i = next;
+    }
+    return headings;
+}
+
 } // namespace
 
-static TImportResult ReadMarkdownBlocks(std::string_view utf8, const std::string& name,
-                                        const TImportProgress& progress) {
+static TMarkdownOutline ReadMarkdownBlocks(std::string_view utf8, size_t offset,
+                                          const std::string& name, const TImportProgress& progress) {
     // The blocks are found in a skeleton of the text; a heading's name comes from its own lines.
     const TSkeleton skeleton = BlockSkeleton(utf8);
     if (progress && !progress(utf8.size() / 2))
         throw EAbort();
-    std::unique_ptr<cmark_node, TNodeFree> doc(Parse(skeleton.Text));
+    const std::vector<THeading> headings = FindHeadings(skeleton.Text, skeleton.Definitions);
     const std::vector<size_t>& lines = skeleton.LineStarts;
     const auto lineStart = [&](int line) {
         // Line numbers are 1-based; past the last line is the end of the text.
@@ -149,36 +413,40 @@ static TImportResult ReadMarkdownBlocks(std::string_view utf8, const std::string
         return i < lines.size() ? lines[i] : utf8.size();
     };
 
-    TImportResult result;
-    result.Sections.push_back({0, name, {}, false});
+    TMarkdownOutline result;
+    result.Sections.reserve(headings.size() + 1);
+    result.Sections.push_back({0, name, offset, 0});
     size_t textFrom = 0; // where the current section's text begins
     int prevLevel = 0;
+    const auto endText = [&](size_t at) {
+        TMarkdownSection& last = result.Sections.back();
+        last.From = offset + std::min(textFrom, at);
+        last.Length = at - std::min(at, textFrom);
+    };
     // The setext headings' own lines, each closed by a blank line, and the definitions their
     // links may use: parsed once, they make the same headings in the same order.
     std::string setext;
     std::vector<size_t> setextSections;
-    for (cmark_node* c = cmark_node_first_child(doc.get()); c; c = cmark_node_next(c)) {
-        if (cmark_node_get_type(c) != CMARK_NODE_HEADING)
-            continue;
-        const size_t begin = lineStart(cmark_node_get_start_line(c));
-        const size_t end = lineStart(cmark_node_get_end_line(c) + 1);
-        result.Sections.back().Text.assign(utf8.substr(textFrom, begin - std::min(begin, textFrom)));
-        TImportSection s;
-        s.Level = std::min(cmark_node_get_heading_level(c), prevLevel + 1);
+    for (const THeading& h : headings) {
+        const size_t begin = lineStart(h.StartLine);
+        const size_t end = lineStart(h.EndLine + 1);
+        endText(begin);
+        TMarkdownSection s;
+        s.Level = std::min(h.Level, prevLevel + 1);
         prevLevel = s.Level;
         // An ATX heading's line is in the skeleton whole; a setext heading's lines are read
         // again below.
-        if (cmark_node_get_end_line(c) > cmark_node_get_start_line(c)) {
+        if (h.EndLine > h.StartLine) {
             setext.append(utf8.substr(begin, end - begin));
             setext += "\n\n";
             setextSections.push_back(result.Sections.size());
         } else {
-            AppendPlain(c, s.Name);
+            s.Name = h.Name;
         }
         result.Sections.push_back(std::move(s));
         textFrom = end;
     }
-    result.Sections.back().Text.assign(utf8.substr(std::min(textFrom, utf8.size())));
+    endText(utf8.size());
     if (!setextSections.empty()) {
         setext += skeleton.Definitions;
         std::unique_ptr<cmark_node, TNodeFree> own(Parse(setext));
@@ -193,18 +461,33 @@ static TImportResult ReadMarkdownBlocks(std::string_view utf8, const std::string
     return result;
 }
 
+TMarkdownOutline ReadMarkdownOutline(std::string_view utf8, const std::string& name,
+                                     const TImportProgress& progress) {
+    const bool exported = utf8.substr(0, MarkdownExportMark.size()) == MarkdownExportMark;
+    const size_t offset = exported ? MarkdownExportMark.size() : 0;
+    TMarkdownOutline outline = ReadMarkdownBlocks(utf8.substr(offset), offset, name, progress);
+    outline.Exported = exported;
+    return outline;
+}
+
+std::string MarkdownSectionText(std::string_view utf8, const TMarkdownOutline& outline, size_t i) {
+    const TMarkdownSection& s = outline.Sections[i];
+    std::string_view text = utf8.substr(s.From, s.Length);
+    // A file of the export: its texts come back as the notebook held them.
+    if (!outline.Exported || i == 0)
+        return std::string(text);
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    return text.find('\\') == std::string_view::npos ? std::string(text) : UnescapeMarkdownLines(text);
+}
+
 TImportResult ReadMarkdown(std::string_view utf8, const std::string& name,
                            const TImportProgress& progress) {
-    const bool exported = utf8.substr(0, MarkdownExportMark.size()) == MarkdownExportMark;
-    if (!exported)
-        return ReadMarkdownBlocks(utf8, name, progress);
-    // A file of the export: its texts come back as the notebook held them.
-    TImportResult result = ReadMarkdownBlocks(utf8.substr(MarkdownExportMark.size()), name, progress);
-    for (size_t i = 1; i < result.Sections.size(); ++i) {
-        std::string& text = result.Sections[i].Text;
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        text = UnescapeMarkdownLines(text);
-    }
+    const TMarkdownOutline outline = ReadMarkdownOutline(utf8, name, progress);
+    TImportResult result;
+    result.Sections.reserve(outline.Sections.size());
+    for (size_t i = 0; i < outline.Sections.size(); ++i)
+        result.Sections.push_back({outline.Sections[i].Level, outline.Sections[i].Name,
+                                   MarkdownSectionText(utf8, outline, i), false});
     return result;
 }

@@ -195,6 +195,46 @@ TEST(CodePageTest, Utf8Validity) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(IsValidUtf8(c.Bytes), c.Valid) << testing::PrintToString(c.Bytes);
+    // The same amid ASCII and two-byte characters, at every place within the words the check
+    // reads eight bytes at a time.
+    for (const TCase& c : cases) {
+        for (size_t shift = 0; shift <= 9; ++shift) {
+            const std::string text = std::string("\xD0\xB0\xD0\xB1 cd\xD1\x8F").substr(0, shift) + "\xD0\x96" +
+                                     c.Bytes + "x \xD0\xB3\xD0\xB4\xD0\xB5 fgh \xD0\xB6\xD0\xB7";
+            if (shift == 1 || shift == 3 || shift == 8)
+                continue; // would cut a character of the prefix
+            EXPECT_EQ(IsValidUtf8(text), c.Valid) << testing::PrintToString(text);
+        }
+    }
+}
+
+// A big text is checked in parts by several threads: what lies at the seams still counts.
+TEST(CodePageTest, Utf8ValidityOfBigTexts) {
+    std::string text;
+    while (text.size() < (size_t{9} << 20))
+        text += "\xD0\xB0\xD0\xB1 cd \xE2\x82\xAC\xF0\x9F\x98\x80 ";
+    EXPECT_TRUE(IsValidUtf8(text));
+    for (const size_t seam : {size_t{4}, size_t{4} << 20, size_t{8} << 20, text.size() - 1})
+        for (size_t at = seam - 4; at <= std::min(seam + 4, text.size() - 1); ++at)
+            for (const char bad : {'\xFF', '\x80', '\xC3'}) {
+                std::string broken = text;
+                broken[at] = bad;
+                // 0x80 may happen to replace a continuation byte, and 0xC3 a lead byte, so
+                // that the text stays valid: the check must agree with the characters around
+                // the change, taken one at a time.
+                size_t from = at >= 4 ? at - 4 : 0, to = std::min(at + 5, text.size());
+                while ((text[from] & 0xC0) == 0x80)
+                    --from;
+                while (to < text.size() && (text[to] & 0xC0) == 0x80)
+                    ++to;
+                bool valid = true;
+                for (size_t i = from; i < to && valid;) {
+                    const size_t len = Utf8CharLength(std::string_view(broken).substr(i, to - i));
+                    valid = IsValidUtf8(std::string_view(broken).substr(i, len));
+                    i += len;
+                }
+                EXPECT_EQ(IsValidUtf8(broken), valid) << "byte " << at << " made " << int(bad);
+            }
 }
 
 TEST(CodePageTest, RecodeBetweenPages) {

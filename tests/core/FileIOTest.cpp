@@ -305,3 +305,32 @@ TEST(FileIO, TheIdentityChangesWithASaveARenameOverAndAWriteButNotWithAReadOrALi
     EXPECT_FALSE(FileIdentityOf(file).Exists);
     EXPECT_FALSE(FileIdentityOf(link).Exists);
 }
+
+// Big files are read by several threads at once: every byte in its place, at every size around
+// the blocks they share; errors as for a whole-file read.
+TEST(FileIO, FileBytesAreTheFileWhateverItsSize) {
+    TTempDir dir;
+    std::string data;
+    uint32_t seed = 7;
+    data.resize((size_t{8} << 20) * 2 + 5);
+    for (char& c : data) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 24);
+    }
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{8} << 20, (size_t{8} << 20) + 1, data.size()}) {
+        const std::string path = dir.File("f" + std::to_string(size));
+        WriteFileAtomic(path, std::string_view(data).substr(0, size));
+        const TFileBytes bytes = ReadFileBytes(path);
+        ASSERT_EQ(bytes.Size, size);
+        EXPECT_TRUE(bytes.View() == std::string_view(data).substr(0, size)) << size;
+    }
+    const std::string missing = dir.File("missing");
+    std::string error;
+    try {
+        ReadFileBytes(missing);
+    } catch (const ELumkoError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error.rfind("Cannot open file \"" + missing + "\".", 0), 0u) << error;
+    EXPECT_THROW(ReadFileBytes(dir.Path), ELumkoError);
+}

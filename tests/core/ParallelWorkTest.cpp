@@ -57,6 +57,7 @@ TEST(ParallelWorkTest, SmallWorkStaysOnTheCallingThread) {
     ParallelFor(50, 100, [&](size_t, size_t) { ids.insert(std::this_thread::get_id()); });
     EXPECT_EQ(ids, std::set<std::thread::id>{caller});
     EXPECT_LE(ParallelWorkers(1000000, 1), std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_EQ(ParallelWorkers(1000000, 1), UsableCores());
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include "../core/TempFiles.h"
+#include "core/CodePage.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/Lifecycle.h"
 #include "core/NibFormat.h"
 #include "core/Notebook.h"
 #include "core/SectionTree.h"
@@ -160,6 +162,113 @@ TEST(ImportSources, MarkdownFindsTheHeadingsAFullParseFinds) {
             found += std::to_string(r.Sections[i].Level) + ":" + r.Sections[i].Name + ";";
         EXPECT_EQ(found, FullParseHeadings(md)) << md;
     }
+}
+
+// A big document is cut into parts read in parallel: fences and HTML blocks holding heading
+// lines, definitions used before they come, and a definition cut in two by a part's first
+// byte still give every heading a full parse finds, and each section its text exactly.
+TEST(ImportSources, BigMarkdownGivesWhatAFullParseGives) {
+    std::string md;
+    struct TWant {
+        int Level;
+        std::string Text;
+    };
+    std::vector<TWant> want;
+    const std::string words = "plain words and \xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0 here\n";
+    constexpr size_t Part = size_t{4} << 20; // where the reader cuts the text
+    bool placed = false;
+    for (int i = 0; md.size() < 2 * Part + (size_t{1} << 20); ++i) {
+        const int level = 1 + (i % 4 == 3 ? 1 : i % 4);
+        std::string heading = std::string(static_cast<size_t>(level), '#') + " H" + std::to_string(i);
+        if (i % 11 == 5)
+            heading += " see [late]";
+        md += heading + "\n";
+        std::string body;
+        switch (i % 7) {
+        case 0:
+            for (int k = 0; k < 40; ++k)
+                body += words;
+            break;
+        case 1:
+            body = "```\n";
+            for (int k = 0; k < 600; ++k)
+                body += "# not a heading " + std::to_string(k) + "\n" + words;
+            body += "```\n";
+            break;
+        case 2:
+            body = "<div>\n# inside html\n</div>\n\n";
+            break;
+        case 3:
+            body = "> quote \"x\" (y)\nlazy line\n";
+            break;
+        case 4:
+            body = "[early" + std::to_string(i) + "]: /u\n\n";
+            break;
+        case 5:
+            // An HTML comment goes on over blank lines.
+            body = "<!-- note\n\n";
+            for (int k = 0; k < 600; ++k)
+                body += "# in comment " + std::to_string(k) + "\n\n" + words;
+            body += "-->\n";
+            break;
+        default:
+            break;
+        }
+        if (!placed && md.size() + body.size() + 64 > Part) {
+            // A definition whose line ends at the cut: the part after it begins with its
+            // destination, and only then comes a setext heading (whose lines, as the parser
+            // tells them, begin with the definition's).
+            placed = true;
+            body = std::string(Part - 8 - md.size(), 'p') + "\n\n";
+            md += body + "[ref]:";
+            ASSERT_EQ(md.size(), Part);
+            md += "\nhttp://x\nplain\n===\n";
+            want.push_back({level, body});
+            want.push_back({1, ""});
+            continue;
+        }
+        md += body;
+        want.push_back({level, body});
+    }
+    md += "# last\n\n[late]: /target\n";
+    want.push_back({1, "\n[late]: /target\n"});
+
+    const TImportResult r = ReadMarkdown(md, "big");
+    ASSERT_EQ(r.Sections.size(), want.size() + 1);
+    std::string found;
+    for (size_t i = 1; i < r.Sections.size(); ++i) {
+        ASSERT_EQ(r.Sections[i].Level, want[i - 1].Level) << "section " << i;
+        ASSERT_EQ(r.Sections[i].Text, want[i - 1].Text) << "section " << i;
+        found += std::to_string(r.Sections[i].Level) + ":" + r.Sections[i].Name + ";";
+    }
+    EXPECT_EQ(found, FullParseHeadings(md));
+    EXPECT_NE(found.find("H5 see late;"), std::string::npos);
+    EXPECT_NE(found.find("1:plain;"), std::string::npos);
+}
+
+// Texts go into the notebook's bytes the same at every place, whichever way the converter
+// takes through them (words of short characters, line breaks, characters the page lacks).
+TEST(ImportSources, TextsGoIntoTheCodePageAtEveryPlace) {
+    const std::string pieces[] = {
+        "\xD0\xBC\xD0\xB8\xD1\x80\nworld\r\n\xD1\x8A\r\xD0\x81 \xD1\x91\xE2\x82\xAC\xE2\x80\x94\n\n",
+        "caf\xC3\xA9 \xC3\x9F \xC3\xBC\xC2\xA0x\r",
+        "emoji \xF0\x9F\x98\x80 and \xE6\x97\xA5\xE6\x9C\xAC end",
+        "\xD1\x8A\n\xD1\x8A\r\n\xD1\x8A\xD1\x8A\xD1\x8A\xD1\x8A\n\xCE\xA3\xCE\xA3 \xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6",
+    };
+    for (const TCodePage cp : {TCodePage::Win1251, TCodePage::Win1252, TCodePage::Dos866, TCodePage::Utf8})
+        for (const std::string& piece : pieces)
+            for (size_t shift = 0; shift <= 9; ++shift) {
+                const std::string text = std::string(shift, 'a') + piece + piece;
+                TImportResult r;
+                r.Sections = {{0, "name", text, false}};
+                EncodeImport(r, cp);
+                const TEncoded expected = EncodeUtf8(ToCrLf(text), cp);
+                const std::string what = testing::PrintToString(text) + " in " + std::to_string(int(cp));
+                EXPECT_TRUE(r.Sections[0].Native);
+                EXPECT_EQ(r.Sections[0].Text, expected.Bytes) << what;
+                EXPECT_EQ(r.Sections[0].Lost, !expected.Ok()) << what;
+                EXPECT_EQ(r.Sections[0].Shown, expected.Ok() ? "" : TextToLf(text)) << what;
+            }
 }
 
 TEST(ImportSources, TextIsUtf8WhenValidElseTheCodePage) {
