@@ -12,6 +12,10 @@
 #include <cstring>
 #include <memory>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Upper halves (bytes 0x80..0xFF) of the three pages, generated once from Python's codecs;
 // the lower half of every page is ASCII. Bytes undefined there (0x98 in 1251; 0x81, 0x8D,
 // 0x8F, 0x90, 0x9D in 1252) hold the C1 control of the same value.
@@ -481,6 +485,7 @@ size_t Utf8CharLength(std::string_view utf8) {
     return ReadUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()).Len;
 }
 
+#ifndef __SSE2__
 // Whether the eight bytes at p are ASCII and two-byte characters only, whole ones (a lead byte
 // in the last place may start a character that goes on in the next word): returns how many of
 // them are checked so, 0 when the word needs the long way.
@@ -507,11 +512,45 @@ static size_t TwoByteWord(const unsigned char* p) {
     // Every lead byte followed by a continuation byte, and no other continuation byte.
     return (lead << 8) == cont ? whole : 0;
 }
+#endif
+
+#ifdef __SSE2__
+// Whether the sixteen bytes at p are ASCII and two-byte characters only, each lead byte
+// followed by its continuation byte; carry tells (and is left telling) that the byte before
+// them was a lead byte, so that the first may be its continuation.
+static bool TwoByteBlock(const unsigned char* p, unsigned& carry) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (!high && !carry)
+        return true;
+    // As signed bytes: continuation bytes 0x80..0xBF are -128..-65, leads 0xC2..0xDF -62..-33.
+    const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+    const unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)))));
+    if ((high & ~cont & ~lead) || cont != (((lead << 1) | carry) & 0xFFFF))
+        return false;
+    carry = lead >> 15;
+    return true;
+}
+#endif
 
 static bool IsValidUtf8Part(std::string_view bytes) {
     const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
+#ifdef __SSE2__
+    unsigned carry = 0;
+#endif
     for (size_t i = 0; i < n;) {
+#ifdef __SSE2__
+        if (i + 16 <= n && TwoByteBlock(u + i, carry)) {
+            i += 16;
+            continue;
+        }
+        // The long way for a while, from the start of the character the last block ended in.
+        i -= carry;
+        carry = 0;
+        const size_t until = std::min(n, i + 16);
+#else
         if constexpr (std::endian::native == std::endian::little) {
             if (i + 8 <= n) {
                 if (const size_t whole = TwoByteWord(u + i)) {
@@ -520,16 +559,24 @@ static bool IsValidUtf8Part(std::string_view bytes) {
                 }
             }
         }
-        if (u[i] < 0x80) {
-            ++i;
-            continue;
+        const size_t until = i + 1;
+#endif
+        while (i < until) {
+            if (u[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            const TUtf8Char c = ReadUtf8(u + i, n - i);
+            if (!c.Ok)
+                return false;
+            i += c.Len;
         }
-        const TUtf8Char c = ReadUtf8(u + i, n - i);
-        if (!c.Ok)
-            return false;
-        i += c.Len;
     }
+#ifdef __SSE2__
+    return carry == 0;
+#else
     return true;
+#endif
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <filesystem>
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
@@ -66,6 +72,12 @@ struct TEncodeTable {
     // The same for the characters of two bytes in UTF-8 (below U+0800), 0 for those the page
     // lacks: small enough to stay in the cache.
     unsigned char TwoByte[0x800];
+    // The two longest runs of two-byte characters the page holds in a run of its bytes (lead
+    // byte, continuation bytes low to high, what to add to the continuation byte): most of
+    // the page's letters, converted sixteen bytes at a time.
+    struct TRun {
+        unsigned char Lead = 0, Low = 0, High = 0, Add = 0;
+    } Runs[2];
     explicit TEncodeTable(TCodePage cp) {
         std::fill(std::begin(Byte), std::end(Byte), int16_t{-1});
         std::fill(std::begin(TwoByte), std::end(TwoByte), static_cast<unsigned char>(0));
@@ -75,6 +87,27 @@ struct TEncodeTable {
                 Byte[ch] = static_cast<int16_t>(b);
             if (b >= 0x80 && ch < 0x800)
                 TwoByte[ch] = static_cast<unsigned char>(b);
+        }
+        for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
+            for (unsigned low = 0x80; low <= 0xBF;) {
+                const auto byteOf = [&](unsigned cont) {
+                    return TwoByte[((lead & 0x1F) << 6) | (cont & 0x3F)];
+                };
+                const unsigned add = (byteOf(low) - low) & 0xFF;
+                unsigned high = low;
+                while (byteOf(low) && high < 0xBF && byteOf(high + 1) &&
+                       ((byteOf(high + 1) - (high + 1)) & 0xFF) == add)
+                    ++high;
+                const TRun run{static_cast<unsigned char>(lead), static_cast<unsigned char>(low),
+                               static_cast<unsigned char>(high), static_cast<unsigned char>(add)};
+                const auto length = [](const TRun& r) { return r.Lead ? r.High - r.Low + 1 : 0; };
+                if (byteOf(low) && length(run) > length(Runs[1])) {
+                    Runs[1] = run;
+                    if (length(Runs[1]) > length(Runs[0]))
+                        std::swap(Runs[0], Runs[1]);
+                }
+                low = high + 1;
+            }
         }
     }
     static const TEncodeTable& For(TCodePage cp) {
@@ -110,6 +143,51 @@ inline bool PlainWord(const unsigned char* p, uint64_t& word) {
 
 } // namespace
 
+#ifdef __SSE2__
+// Sixteen bytes of ASCII (no line break) and characters of the table's two runs, converted
+// at once: each lead byte takes its continuation byte (the next one, even past the block) and
+// gives its page byte, continuation bytes give nothing. False, with nothing done, when the
+// block holds anything else.
+static bool ConvertBlock(const unsigned char*& p, char*& o, const TEncodeTable& table) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    const __m128i cont = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                        _mm_set1_epi8(static_cast<char>(0x80)));
+    __m128i value = _mm_and_si128(ascii, v);
+    __m128i leads = _mm_setzero_si128();
+    for (const TEncodeTable::TRun& run : table.Runs) {
+        // next - Low, unsigned, no more than High - Low: within the run.
+        const __m128i offset = _mm_sub_epi8(next, _mm_set1_epi8(static_cast<char>(run.Low)));
+        const __m128i inRun = _mm_cmpeq_epi8(
+            _mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(run.High - run.Low))), offset);
+        const __m128i lead = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(run.Lead))), inRun);
+        value = _mm_or_si128(value, _mm_and_si128(lead, _mm_add_epi8(next, _mm_set1_epi8(static_cast<char>(run.Add)))));
+        leads = _mm_or_si128(leads, lead);
+    }
+    const unsigned a = static_cast<unsigned>(_mm_movemask_epi8(ascii));
+    const unsigned l = static_cast<unsigned>(_mm_movemask_epi8(leads));
+    const unsigned c = static_cast<unsigned>(_mm_movemask_epi8(cont));
+    if (_mm_movemask_epi8(breaks) || (a | l | c) != 0xFFFF || c != ((l << 1) & 0xFFFF))
+        return false;
+    alignas(16) char bytes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), value);
+    if (!c) {
+        std::memcpy(o, bytes, 16);
+        o += 16;
+    } else {
+        for (unsigned k = 0; k < 16; ++k) {
+            *o = bytes[k];
+            o += ((c >> k) & 1) ^ 1;
+        }
+    }
+    p += 16 + (l >> 15);
+    return true;
+}
+#endif
+
 // Valid UTF-8 into the code page with CR LF line ends in one pass; what the page cannot hold
 // becomes "?", and lost tells whether anything did. The text is built in a buffer kept by the
 // thread (room for the worst case: every character a line break) and copied out at its size;
@@ -129,6 +207,10 @@ static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& 
     const bool singleByte = IsSingleByte(cp);
     const TEncodeTable& table = TEncodeTable::For(singleByte ? cp : TCodePage::Win1251);
     while (p < end) {
+#ifdef __SSE2__
+        if (singleByte && end - p >= 17 && ConvertBlock(p, o, table))
+            continue;
+#endif
         // A word of ASCII and two-byte characters without a line break (Latin and Cyrillic
         // text): converted without a branch per character, which a mix of scripts would
         // mispredict. A character begun in the word's last byte takes its second byte from
@@ -211,12 +293,35 @@ static void EncodeSection(TImportSection& s, std::string_view utf8, TCodePage co
 // Encodes the sections that are not yet in the notebook's bytes, utf8Of(i, scratch) giving
 // section i's text, on all cores; progress is told (from the calling thread) the bytes done
 // of those texts, added to base.
+// Each thread's allocations come from a heap of its own, which glibc grows a few pages at a
+// time, each step a call that takes the process's memory-map lock: threads converting
+// hundreds of megabytes queue on that lock. Growing the heap first in big steps (and giving
+// the memory back at once) leaves it room to grow into without those calls.
+static void MakeRoomForAllocations(size_t bytes) {
+    constexpr size_t Step = size_t{96} << 10; // below the size malloc maps on its own
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / Step + 1);
+    for (size_t done = 0; done < bytes; done += Step)
+        if (void* block = std::malloc(Step))
+            blocks.push_back(block);
+    for (void* block : blocks)
+        std::free(block);
+}
+
+// Encodes the sections that are not yet in the notebook's bytes, utf8Of(i, scratch) giving
+// section i's text (total bytes in all), on all cores; progress is told (from the calling
+// thread) the bytes done of those texts, added to base.
 template <class F>
 static void EncodeSections(std::vector<TImportSection>& sections, TCodePage codePage, F utf8Of,
-                           const TImportProgress& progress, uint64_t base) {
+                           uint64_t total, const TImportProgress& progress, uint64_t base) {
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<uint64_t> done{0};
-    ParallelFor(sections.size(), 32, [&](size_t begin, size_t end) {
+    constexpr size_t Grain = 32;
+    const size_t workers = ParallelWorkers(sections.size(), Grain);
+    ParallelFor(sections.size(), Grain, [&](size_t begin, size_t end) {
+        thread_local bool roomy = false;
+        if (workers > 1 && !std::exchange(roomy, true))
+            MakeRoomForAllocations(static_cast<size_t>(total / workers + total / workers / 4));
         std::string scratch;
         uint64_t bytes = 0;
         for (size_t i = begin; i < end; ++i) {
@@ -233,9 +338,13 @@ static void EncodeSections(std::vector<TImportSection>& sections, TCodePage code
 }
 
 void EncodeImport(TImportResult& result, TCodePage codePage) {
+    uint64_t total = 0;
+    for (const TImportSection& s : result.Sections)
+        total += s.Native ? 0 : s.Text.size();
     EncodeSections(
         result.Sections, codePage,
-        [&](size_t i, std::string&) { return std::string_view(result.Sections[i].Text); }, {}, 0);
+        [&](size_t i, std::string&) { return std::string_view(result.Sections[i].Text); }, total,
+        {}, 0);
 }
 
 static std::string LowerExt(const std::string& path) {
@@ -583,7 +692,7 @@ TImportResult ReadImportEncoded(const std::string& path, TCodePage codePage,
                     scratch = MarkdownSectionText(utf8, outline, i);
                     return scratch;
                 },
-                progress, size / 2);
+                size, progress, size / 2);
         } else {
             result.Sections.resize(1);
             result.Sections[0].Name = NameOf(path);

@@ -3,11 +3,16 @@
 #include <cmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/Errors.h"
 #include "exchange/ExportWriters.h"
@@ -44,18 +49,6 @@ void AppendPlain(cmark_node* node, std::string& out) {
 
 namespace {
 
-// Byte classes for the one pass over the text: line ends, and what may decide a block
-// anywhere in a line ('>' ends HTML blocks; quotes and ')' end link titles).
-enum : unsigned char { Plain = 0, LineEnd = 1, Telling = 2 };
-struct TByteClasses {
-    unsigned char Of[256] = {};
-    TByteClasses() {
-        Of[static_cast<unsigned char>('\n')] = Of[static_cast<unsigned char>('\r')] = LineEnd;
-        for (char c : {'>', '"', '\'', ')'})
-            Of[static_cast<unsigned char>(c)] = Telling;
-    }
-};
-
 // Eight copies of a byte, and the high bit of each byte of w that is zero (or of some bytes
 // after one: enough to tell whether there is any).
 constexpr uint64_t Bytes(char c) {
@@ -63,6 +56,43 @@ constexpr uint64_t Bytes(char c) {
 }
 constexpr uint64_t ZeroBytes(uint64_t w) {
     return (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
+}
+
+// Where the line at p ends (its CR or LF, or end), and whether a byte that tells comes before
+// (one that may decide a block anywhere in a line: '>' ends HTML blocks, quotes and ')' end
+// link titles): sixteen bytes at a time where the processor has SSE2 (every x86-64 does), else eight.
+const char* LineEnd(const char* p, const char* end, bool& tells) {
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), gt = _mm_set1_epi8('>'),
+                  quote = _mm_set1_epi8('"'), apostrophe = _mm_set1_epi8('\''),
+                  paren = _mm_set1_epi8(')');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned breaks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        const unsigned telling = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quote)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, paren)))));
+        if (breaks) {
+            const unsigned at = static_cast<unsigned>(std::countr_zero(breaks));
+            tells = tells || (telling & ((1u << at) - 1)) != 0;
+            return p + at;
+        }
+        tells = tells || telling != 0;
+    }
+#else
+    for (; end - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (ZeroBytes(w ^ Bytes('\n')) | ZeroBytes(w ^ Bytes('\r')))
+            break;
+        tells = tells || (ZeroBytes(w ^ Bytes('>')) | ZeroBytes(w ^ Bytes('"')) |
+                          ZeroBytes(w ^ Bytes('\'')) | ZeroBytes(w ^ Bytes(')'))) != 0;
+    }
+#endif
+    for (; p < end && *p != '\n' && *p != '\r'; ++p)
+        tells = tells || *p == '>' || *p == '"' || *p == '\'' || *p == ')';
+    return p;
 }
 
 bool IsLetterByte(unsigned char c) {
@@ -97,7 +127,6 @@ struct TSkeletonState {
 // last line does.
 void BuildSkeleton(std::string_view text, size_t from, size_t to, TSkeletonState& state,
                    TSkeleton& sk) {
-    static const TByteClasses classes;
     sk.Text.reserve((to - from) / 16 + 64);
     sk.LineStarts.reserve((to - from) / 256 + 16);
     const char* const base = text.data();
@@ -113,30 +142,8 @@ void BuildSkeleton(std::string_view text, size_t from, size_t to, TSkeletonState
         else if ((p == end || *p == '\n' || *p == '\r') && std::exchange(state.Definitions, false))
             sk.Definitions += '\n';
         bool telling = state.Definitions || p == end || !IsLetterByte(static_cast<unsigned char>(*p));
-        // The line runs to the next LF, unless a CR ends it first; the test for the bytes that
-        // tell is one the compiler does sixteen bytes at a time.
-        const char* lf = p == end ? end : static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char* lineEnd = lf ? lf : end;
-        bool cr = false, tells = false;
-        const char* q = p;
-        for (; q + 8 <= lineEnd; q += 8) {
-            uint64_t w;
-            std::memcpy(&w, q, 8);
-            cr |= ZeroBytes(w ^ Bytes('\r')) != 0;
-            tells |= (ZeroBytes(w ^ Bytes('>')) | ZeroBytes(w ^ Bytes('"')) |
-                      ZeroBytes(w ^ Bytes('\'')) | ZeroBytes(w ^ Bytes(')'))) != 0;
-        }
-        for (; q < lineEnd; ++q) {
-            const char c = *q;
-            cr |= c == '\r';
-            tells |= (c == '>') | (c == '"') | (c == '\'') | (c == ')');
-        }
-        if (cr) {
-            lineEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(lineEnd - p)));
-            tells = false;
-            for (const char* q = p; q < lineEnd; ++q)
-                tells |= classes.Of[static_cast<unsigned char>(*q)] == Telling;
-        }
+        bool tells = false;
+        const char* lineEnd = LineEnd(p, end, tells);
         telling = telling || tells;
         p = lineEnd;
         const bool cut = !telling && first != p;

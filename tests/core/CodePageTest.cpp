@@ -192,17 +192,22 @@ TEST(CodePageTest, Utf8Validity) {
         {"abcdefgh\x80", false}, // lone continuation after a fast run
         {"\xFE", false},
         {"\xFF", false},
+        {std::string(15, 'a') + "\xC3", false}, // a lead byte that ends a block and the text
+        {std::string(31, 'a') + "\xD0", false},
+        {std::string(14, 'a') + "\xC3\xA9", true},
+        {std::string(15, 'a') + "\xC3\xA9", true}, // a character across two blocks
     };
     for (const TCase& c : cases)
         EXPECT_EQ(IsValidUtf8(c.Bytes), c.Valid) << testing::PrintToString(c.Bytes);
-    // The same amid ASCII and two-byte characters, at every place within the words the check
-    // reads eight bytes at a time.
+    // The same amid ASCII and two-byte characters, at every place within the blocks of eight
+    // or sixteen bytes the check reads at a time.
+    const std::string prefix = "\xD0\xB0\xD0\xB1 cd\xD1\x8F\xD0\xB0\xD0\xB1 cd\xD1\x8F\xD0\xB2";
     for (const TCase& c : cases) {
-        for (size_t shift = 0; shift <= 9; ++shift) {
-            const std::string text = std::string("\xD0\xB0\xD0\xB1 cd\xD1\x8F").substr(0, shift) + "\xD0\x96" +
-                                     c.Bytes + "x \xD0\xB3\xD0\xB4\xD0\xB5 fgh \xD0\xB6\xD0\xB7";
-            if (shift == 1 || shift == 3 || shift == 8)
+        for (size_t shift = 0; shift <= prefix.size(); ++shift) {
+            if (shift < prefix.size() && (prefix[shift] & 0xC0) == 0x80)
                 continue; // would cut a character of the prefix
+            const std::string text = prefix.substr(0, shift) + "\xD0\x96" + c.Bytes +
+                                     "x \xD0\xB3\xD0\xB4\xD0\xB5 fgh \xD0\xB6\xD0\xB7";
             EXPECT_EQ(IsValidUtf8(text), c.Valid) << testing::PrintToString(text);
         }
     }

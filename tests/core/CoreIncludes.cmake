@@ -1,6 +1,6 @@
 # The core stands on the standard library alone: every file of CORE_DIR may include other
 # core headers ("core/Name.h", existing there) and the headers of the C++ standard library and
-# of the system's C library (POSIX), nothing else: no Qt, no header of another folder of the
+# of the system's C library (POSIX) and the compiler's SSE2 intrinsics, nothing else: no Qt, no header of another folder of the
 # program. The compiler would find a wrong include all the same, so this check reads them.
 # Run by ctest as: cmake -DCORE_DIR=... -P CoreIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -22,7 +22,8 @@ set(system_headers
   setjmp.h signal.h spawn.h stdarg.h stdbool.h stddef.h stdint.h stdio.h stdlib.h string.h
   strings.h sys/file.h sys/ioctl.h sys/mman.h sys/resource.h sys/select.h sys/socket.h
   sys/stat.h sys/statvfs.h sys/time.h sys/times.h sys/types.h sys/uio.h sys/un.h
-  sys/utsname.h sys/wait.h syslog.h termios.h time.h unistd.h utime.h wchar.h wctype.h)
+  sys/utsname.h sys/wait.h syslog.h termios.h time.h unistd.h utime.h wchar.h wctype.h
+  emmintrin.h)
 
 file(GLOB files RELATIVE "${CORE_DIR}" "${CORE_DIR}/*.h" "${CORE_DIR}/*.cpp")
 if(NOT files)
