@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -92,12 +93,38 @@ std::string ReadWholeFile(const std::string& path) {
     return data;
 }
 
+void TFileBytesRelease::operator()(char* p) const {
+    if (Mapped)
+        ::munmap(p, Mapped);
+    else
+        delete[] p;
+}
+
+// Room for size bytes, not yet touched.
+static TFileBytes FileBytesOfSize(size_t size) {
+    TFileBytes bytes;
+    bytes.Size = size;
+    constexpr size_t Huge = size_t{2} << 20;
+    if (size >= 2 * Huge) {
+        const size_t length = (size + Huge - 1) / Huge * Huge;
+        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+            ::madvise(p, length, MADV_HUGEPAGE);
+#endif
+            bytes.Data = std::unique_ptr<char, TFileBytesRelease>(static_cast<char*>(p), TFileBytesRelease{length});
+            return bytes;
+        }
+    }
+    bytes.Data = std::unique_ptr<char, TFileBytesRelease>(new char[std::max<size_t>(size, 1)],
+                                                         TFileBytesRelease{0});
+    return bytes;
+}
+
 TFileBytes ReadFileBytes(const std::string& path) {
     uint64_t size = 0;
     TFd fd(OpenFileForReading(path, size));
-    TFileBytes bytes;
-    bytes.Size = static_cast<size_t>(size);
-    bytes.Data.reset(new char[std::max<size_t>(bytes.Size, 1)]);
+    TFileBytes bytes = FileBytesOfSize(static_cast<size_t>(size));
     constexpr size_t Block = size_t{8} << 20;
     std::atomic<bool> changed{false};
     std::atomic<int> error{0};
@@ -129,8 +156,7 @@ TFileBytes ReadFileBytes(const std::string& path) {
     while (more < 0 && errno == EINTR);
     if (changed || more > 0) {
         const std::string data = ReadWholeFile(path);
-        bytes.Size = data.size();
-        bytes.Data.reset(new char[std::max<size_t>(bytes.Size, 1)]);
+        bytes = FileBytesOfSize(data.size());
         std::memcpy(bytes.Data.get(), data.data(), data.size());
     }
     return bytes;

@@ -19,8 +19,14 @@ std::string ReadWholeFile(const std::string& path);
 // A file's bytes as ReadWholeFile reads them, without zeroing the memory first, and a big file
 // read by several threads at once (copying hundreds of megabytes out of the system's cache is
 // what makes a big import wait).
+// Big files go into memory mapped for them in huge pages where the system has them: a
+// fraction of the page faults to fill it and of the work to give it back.
+struct TFileBytesRelease {
+    size_t Mapped = 0; // the length mapped, 0 for memory from new[]
+    void operator()(char* p) const;
+};
 struct TFileBytes {
-    std::unique_ptr<char[]> Data;
+    std::unique_ptr<char, TFileBytesRelease> Data;
     size_t Size = 0;
     std::string_view View() const { return {Data.get(), Size}; }
 };
