@@ -100,7 +100,7 @@ void TExFindForm::CreateControls() {
     CharComboBox = NewBox(FRow1Find, "CharComboBox", 10);
     LabelChar->setBuddy(CharComboBox);
     FindButton = NewButton(FRow1Find, "FindButton", QStringLiteral("&Find"));
-    FindAllButton = NewButton(FRow1Find, "FindAllButton", QStringLiteral("Find all"));
+    FindAllButton = NewButton(FRow1Find, "FindAllButton", QStringLiteral("F&ind all"));
     GoToButton = NewButton(FRow1Find, "GoToButton", QStringLiteral("Go"));
     CancelBtn = NewButton(FRow1Find, "CancelBtn", QString());
     CancelBtn->SetKind(cbkCancel);

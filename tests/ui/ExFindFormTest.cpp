@@ -1,4 +1,5 @@
 #include "editor/ExFindForm.h"
+#include "editor/SearchResults.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -153,6 +154,16 @@ TEST_F(TExFindFormTest, AcceleratorLettersReachTheirControls) {
     AltKey(Qt::Key_A);
     EXPECT_FALSE(F().isVisible());
     EXPECT_EQ(EditorText(), QStringLiteral("b b"));
+    // Alt+I is Find all: the results pane lists both matches.
+    F().ShowFindDialog(TExFindForm::FindPage);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&F()));
+    TypeInto(F().FindComboBox, QStringLiteral("b"));
+    AltKey(Qt::Key_I);
+    auto* results = Form->findChild<TSearchResults*>(QStringLiteral("SearchResults"));
+    ASSERT_TRUE(results);
+    for (int i = 0; i < 10000 && results->Running(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(results->RowCount(), 2);
 }
 
 TEST_F(TExFindFormTest, FindInTheSectionPerDirection) {
