@@ -301,7 +301,7 @@ TEST(ExportHtml, StrictHtml5ParserAcceptsThePageAndTheTextIsKept) {
     std::vector<TNode> nodes = HostileNodes();
     nodes.push_back({"Links", 0, Lines({"see http://example.org/a?b=1&c=2, www.example.com.",
                                         "mail ann@example.org; <script>alert(1)</script>"})});
-    nodes.push_back({"Controls \x01", 0, std::string("nul\x00 bell\x07 del\x7F", 17)});
+    nodes.push_back({"Controls \x01", 0, std::string("nul\x00 bell\x07 del\x7F", 15)});
     for (int level = 1; level <= 8; ++level)
         nodes.push_back({"Deep", level, "x"});
     TBook book(nodes);
