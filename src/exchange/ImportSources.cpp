@@ -290,9 +290,6 @@ static void EncodeSection(TImportSection& s, std::string_view utf8, TCodePage co
     s.Native = true;
 }
 
-// Encodes the sections that are not yet in the notebook's bytes, utf8Of(i, scratch) giving
-// section i's text, on all cores; progress is told (from the calling thread) the bytes done
-// of those texts, added to base.
 // Each thread's allocations come from a heap of its own, which glibc grows a few pages at a
 // time, each step a call that takes the process's memory-map lock: threads converting
 // hundreds of megabytes queue on that lock. Growing the heap first in big steps (and giving
