@@ -175,7 +175,7 @@ void BuildSkeleton(std::string_view text, size_t from, size_t to, TSkeletonState
 // that state. (A part's first line is kept even where it only continues a cut line before it:
 // one more line of the same kind changes no block.)
 TSkeleton BlockSkeleton(std::string_view text) {
-    constexpr size_t PartSize = size_t{4} << 20;
+    constexpr size_t PartSize = size_t{1} << 20;
     std::vector<size_t> cuts{0};
     for (size_t at = PartSize; at < text.size(); at += PartSize) {
         const size_t lf = text.find('\n', std::max(at, cuts.back()));

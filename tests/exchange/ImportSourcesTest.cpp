@@ -175,7 +175,7 @@ TEST(ImportSources, BigMarkdownGivesWhatAFullParseGives) {
     };
     std::vector<TWant> want;
     const std::string words = "plain words and \xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0 here\n";
-    constexpr size_t Part = size_t{4} << 20; // where the reader cuts the text
+    constexpr size_t Part = size_t{4} << 20; // where the reader cuts the text (among others)
     bool placed = false;
     for (int i = 0; md.size() < 2 * Part + (size_t{1} << 20); ++i) {
         const int level = 1 + (i % 4 == 3 ? 1 : i % 4);
