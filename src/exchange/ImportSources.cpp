@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "core/Errors.h"
@@ -146,9 +148,10 @@ inline bool PlainWord(const unsigned char* p, uint64_t& word) {
 #ifdef __SSE2__
 // Sixteen bytes of ASCII (no line break) and characters of the table's two runs, converted
 // at once: each lead byte takes its continuation byte (the next one, even past the block) and
-// gives its page byte, continuation bytes give nothing. False, with nothing done, when the
-// block holds anything else.
-static bool ConvertBlock(const unsigned char*& p, char*& o, const TEncodeTable& table) {
+// gives its page byte, continuation bytes give nothing. False when the block holds anything
+// else; else the page bytes in place (value), the continuation bytes to drop and the leads.
+__attribute__((always_inline)) inline bool ClassifyBlock(const unsigned char* p, const TEncodeTable& table,
+                                                         __m128i& value, unsigned& drop, unsigned& leads) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
     const __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
@@ -156,36 +159,81 @@ static bool ConvertBlock(const unsigned char*& p, char*& o, const TEncodeTable& 
                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
     const __m128i cont = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
                                         _mm_set1_epi8(static_cast<char>(0x80)));
-    __m128i value = _mm_and_si128(ascii, v);
-    __m128i leads = _mm_setzero_si128();
+    value = _mm_and_si128(ascii, v);
+    __m128i lead = _mm_setzero_si128();
     for (const TEncodeTable::TRun& run : table.Runs) {
         // next - Low, unsigned, no more than High - Low: within the run.
         const __m128i offset = _mm_sub_epi8(next, _mm_set1_epi8(static_cast<char>(run.Low)));
         const __m128i inRun = _mm_cmpeq_epi8(
             _mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(run.High - run.Low))), offset);
-        const __m128i lead = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(run.Lead))), inRun);
-        value = _mm_or_si128(value, _mm_and_si128(lead, _mm_add_epi8(next, _mm_set1_epi8(static_cast<char>(run.Add)))));
-        leads = _mm_or_si128(leads, lead);
+        const __m128i its = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(run.Lead))), inRun);
+        value = _mm_or_si128(value, _mm_and_si128(its, _mm_add_epi8(next, _mm_set1_epi8(static_cast<char>(run.Add)))));
+        lead = _mm_or_si128(lead, its);
     }
     const unsigned a = static_cast<unsigned>(_mm_movemask_epi8(ascii));
-    const unsigned l = static_cast<unsigned>(_mm_movemask_epi8(leads));
-    const unsigned c = static_cast<unsigned>(_mm_movemask_epi8(cont));
-    if (_mm_movemask_epi8(breaks) || (a | l | c) != 0xFFFF || c != ((l << 1) & 0xFFFF))
+    leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+    drop = static_cast<unsigned>(_mm_movemask_epi8(cont));
+    return !_mm_movemask_epi8(breaks) && (a | leads | drop) == 0xFFFF && drop == ((leads << 1) & 0xFFFF);
+}
+
+static bool ConvertBlock(const unsigned char*& p, char*& o, const TEncodeTable& table) {
+    __m128i value;
+    unsigned drop, leads;
+    if (!ClassifyBlock(p, table, value, drop, leads))
         return false;
     alignas(16) char bytes[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(bytes), value);
-    if (!c) {
+    if (!drop) {
         std::memcpy(o, bytes, 16);
         o += 16;
     } else {
         for (unsigned k = 0; k < 16; ++k) {
             *o = bytes[k];
-            o += ((c >> k) & 1) ^ 1;
+            o += ((drop >> k) & 1) ^ 1;
         }
     }
-    p += 16 + (l >> 15);
+    p += 16 + (leads >> 15);
     return true;
 }
+
+// For each set of bytes of eight to keep, the shuffle that packs them to the front.
+struct TPackTable {
+    alignas(16) unsigned char Index[256][8];
+    TPackTable() {
+        for (unsigned keep = 0; keep < 256; ++keep) {
+            unsigned n = 0;
+            for (unsigned k = 0; k < 8; ++k)
+                if (keep & (1u << k))
+                    Index[keep][n++] = static_cast<unsigned char>(k);
+            while (n < 8)
+                Index[keep][n++] = 0x80;
+        }
+    }
+};
+const TPackTable PackTable;
+
+// The same with SSSE3's byte shuffle packing the bytes, where the processor has it.
+__attribute__((target("ssse3"))) static bool ConvertBlockPacked(const unsigned char*& p, char*& o,
+                                                                  const TEncodeTable& table) {
+    __m128i value;
+    unsigned drop, leads;
+    if (!ClassifyBlock(p, table, value, drop, leads))
+        return false;
+    const unsigned keep = ~drop & 0xFFFF;
+    const __m128i low = _mm_shuffle_epi8(
+        value, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(PackTable.Index[keep & 0xFF])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
+    o += std::popcount(keep & 0xFF);
+    const __m128i high = _mm_shuffle_epi8(
+        _mm_srli_si128(value, 8),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(PackTable.Index[keep >> 8])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), high);
+    o += std::popcount(keep >> 8);
+    p += 16 + (leads >> 15);
+    return true;
+}
+
+const bool HasSsse3 = __builtin_cpu_supports("ssse3");
 #endif
 
 // Valid UTF-8 into the code page with CR LF line ends in one pass; what the page cannot hold
@@ -208,7 +256,8 @@ static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& 
     const TEncodeTable& table = TEncodeTable::For(singleByte ? cp : TCodePage::Win1251);
     while (p < end) {
 #ifdef __SSE2__
-        if (singleByte && end - p >= 17 && ConvertBlock(p, o, table))
+        if (singleByte && end - p >= 17 &&
+            (HasSsse3 ? ConvertBlockPacked(p, o, table) : ConvertBlock(p, o, table)))
             continue;
 #endif
         // A word of ASCII and two-byte characters without a line break (Latin and Cyrillic
