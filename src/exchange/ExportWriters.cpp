@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -554,6 +555,30 @@ const char* ExportExtension(TExportFormat format) {
     }
 }
 
+namespace {
+
+// Room for the texts of a snapshot, not cleared (all of it is copied over). A big one goes
+// into huge pages where the system gives them on request: far fewer page faults to fill it,
+// and far fewer pages to free.
+char* NewTextStore(size_t bytes) {
+    constexpr size_t Huge = size_t{2} << 20;
+    void* p = nullptr;
+    if (bytes >= 2 * Huge) {
+        p = std::aligned_alloc(Huge, (bytes + Huge - 1) / Huge * Huge);
+#ifdef MADV_HUGEPAGE
+        if (p)
+            ::madvise(p, (bytes + Huge - 1) / Huge * Huge, MADV_HUGEPAGE);
+#endif
+    }
+    if (!p)
+        p = std::malloc(std::max<size_t>(1, bytes));
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<char*>(p);
+}
+
+} // namespace
+
 TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<TTreeNode*>& nodes,
                                    bool header) {
     TExportSnapshot s;
@@ -595,8 +620,8 @@ TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<
     std::vector<size_t> offsets(nodes.size() + 1, 0);
     for (size_t i = 0; i < nodes.size(); ++i)
         offsets[i + 1] = offsets[i] + nodes[i]->Data()->Content.size();
-    char* const store = new char[std::max<size_t>(1, offsets.back())]; // not cleared: all copied over
-    s.TextStore.reset(store);
+    char* const store = NewTextStore(offsets.back());
+    s.TextStore = std::shared_ptr<const char[]>(store, [](const char* p) { std::free(const_cast<char*>(p)); });
     ParallelFor(nodes.size(), 512, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const std::string& text = nodes[i]->Data()->Content;
