@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/ParallelWork.h"
 
 // Calls produce(block, out) for each block of [0, count) on worker threads, each into an empty
 // string of its own, and consume(block, out) on the calling thread for block 0, 1, 2... in
 // order, each as soon as it is produced. Only a few blocks per worker are held at a time, so
 // the memory stays small whatever the count; their strings are used again, so that their
-// pages are touched once. threads 0 means one per core; never more threads than blocks, and
-// none at all for one block. An exception from either side stops the work and is thrown
-// again here, after every worker has ended.
+// pages are touched once. threads 0 means one worker for each core but the one the calling
+// thread writes on; never more workers than blocks, and none at all for one block, for
+// threads 1 or on one core, where the calling thread does everything. An exception from
+// either side stops the work and is thrown again here, after every worker has ended.
 template <class Produce, class Consume>
 void ExportInOrder(size_t count, size_t threads, Produce&& produce, Consume&& consume) {
     const auto alone = [&] {
@@ -31,9 +31,10 @@ void ExportInOrder(size_t count, size_t threads, Produce&& produce, Consume&& co
             consume(b, out);
         }
     };
-    const size_t workers = threads ? std::min(threads, count) : ParallelWorkers(count, 1);
-    if (workers <= 1)
+    const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
+    if (count <= 1 || (threads ? threads == 1 : cores == 1))
         return alone();
+    const size_t workers = std::min(count, threads ? threads : cores - 1);
     struct TSlot {
         std::string Out;
         bool Ready = false;

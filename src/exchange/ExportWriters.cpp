@@ -601,7 +601,10 @@ TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<
     std::unordered_map<const TTreeNode*, int> index;
     index.reserve(nodes.size());
     s.Sections.reserve(nodes.size());
+    std::vector<size_t> offsets(1, 0); // where each text goes in the store
+    offsets.reserve(nodes.size() + 1);
     for (TTreeNode* node : nodes) {
+        offsets.push_back(offsets.back() + node->Data()->Content.size());
         TExportSection section;
         section.Name = std::string(node->Text());
         for (const TTreeNode* up = node->Parent(); up; up = up->Parent()) {
@@ -617,9 +620,6 @@ TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<
     }
     // Most of the time goes into the fresh pages of the copy, which many cores fill faster
     // than one; the window waits for this, so it should be short.
-    std::vector<size_t> offsets(nodes.size() + 1, 0);
-    for (size_t i = 0; i < nodes.size(); ++i)
-        offsets[i + 1] = offsets[i] + nodes[i]->Data()->Content.size();
     char* const store = NewTextStore(offsets.back());
     s.TextStore = std::shared_ptr<const char[]>(store, [](const char* p) { std::free(const_cast<char*>(p)); });
     ParallelFor(nodes.size(), 512, [&](size_t begin, size_t end) {
