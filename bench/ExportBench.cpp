@@ -83,6 +83,10 @@ void BM_Export(benchmark::State& state, TExportFormat format) {
     // find elsewhere: each case starts from an empty folder.
     for (const auto& entry : std::filesystem::directory_iterator(Dir().Path))
         std::filesystem::remove_all(entry.path());
+    // One untimed round first: on a virtual machine the first touch of memory it has not
+    // used yet costs more than the work itself, and would fall on whichever side ran first.
+    c.Notebook->SaveNotebook(nib);
+    ExportToPath(TakeExportSnapshot(*c.Notebook, c.Nodes, true), format, out);
     double nibTime = 0, exportTime = 0;
     for (auto _ : state) {
         std::filesystem::remove(nib);
