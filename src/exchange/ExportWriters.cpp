@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "core/Errors.h"
-#include "core/ParallelWork.h"
 #include "core/Lifecycle.h"
 #include "core/LinkScan.h"
 #include "core/Notebook.h"
+#include "core/ParallelWork.h"
 #include "core/SectionTree.h"
 #include "core/uSection.h"
 #include "exchange/ExportBlocks.h"
@@ -619,10 +619,13 @@ TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<
         s.Sections.push_back(std::move(section));
     }
     // Most of the time goes into the fresh pages of the copy, which many cores fill faster
-    // than one; the window waits for this, so it should be short.
-    char* const store = NewTextStore(offsets.back());
+    // than one; the main window waits for this, so it should be short. A thread gets about
+    // a quarter megabyte of text at a time, so that a small notebook starts none.
+    const size_t total = offsets.back();
+    char* const store = NewTextStore(total);
     s.TextStore = std::shared_ptr<const char[]>(store, [](const char* p) { std::free(const_cast<char*>(p)); });
-    ParallelFor(nodes.size(), 512, [&](size_t begin, size_t end) {
+    const size_t grain = total ? std::max<size_t>(1, nodes.size() * (size_t{256} << 10) / total) : nodes.size();
+    ParallelFor(nodes.size(), grain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const std::string& text = nodes[i]->Data()->Content;
             std::memcpy(store + offsets[i], text.data(), text.size());
