@@ -79,6 +79,14 @@ void BM_Export(benchmark::State& state, TExportFormat format) {
     TCase& c = Case();
     const std::string nib = (Dir().Path / "notebook.nib").string();
     const std::string out = (Dir().Path / (std::string("export.") + ExportExtension(format))).string();
+    // What an earlier case left would hold memory that this one's first iteration then has to
+    // find elsewhere: each case starts from an empty folder.
+    for (const auto& entry : std::filesystem::directory_iterator(Dir().Path))
+        std::filesystem::remove_all(entry.path());
+    // One untimed round first: on a virtual machine the first touch of memory it has not
+    // used yet costs more than the work itself, and would fall on whichever side ran first.
+    c.Notebook->SaveNotebook(nib);
+    ExportToPath(TakeExportSnapshot(*c.Notebook, c.Nodes, true), format, out);
     double nibTime = 0, exportTime = 0;
     for (auto _ : state) {
         std::filesystem::remove(nib);
@@ -91,7 +99,8 @@ void BM_Export(benchmark::State& state, TExportFormat format) {
         exportTime += s;
         state.SetIterationTime(s);
     }
-    // Where the time goes: the snapshot, and the writer into a sink that drops the bytes.
+    // Where the time goes: the snapshot (all the window's thread does before the export runs
+    // on a thread of its own), and the writer into a sink that drops the bytes.
     TExportSnapshot snapshot;
     const double snap = Timed([&] { snapshot = TakeExportSnapshot(*c.Notebook, c.Nodes, true); });
     const TByteSink drop = [](std::string_view piece) { benchmark::DoNotOptimize(piece.data()); };

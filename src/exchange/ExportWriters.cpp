@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +17,10 @@
 #include "core/Lifecycle.h"
 #include "core/LinkScan.h"
 #include "core/Notebook.h"
+#include "core/ParallelWork.h"
 #include "core/SectionTree.h"
 #include "core/uSection.h"
+#include "exchange/ExportBlocks.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +43,16 @@ public:
             Sink(Buffer);
         Buffer.clear();
     }
+    // A converted block goes to the sink as it is, without a copy, unless it is small.
+    void Put(std::string_view piece) {
+        if (piece.size() < FlushSize / 16) {
+            Buffer.append(piece);
+            MaybeFlush();
+            return;
+        }
+        Flush();
+        Sink(piece);
+    }
 
 private:
     const TByteSink& Sink;
@@ -56,6 +69,11 @@ public:
     void Add(size_t bytes) {
         Done += bytes;
         Report();
+    }
+    // One report per section, as if they had been written one by one.
+    void Add(const TExportSnapshot& s, std::pair<size_t, size_t> range) {
+        for (size_t i = range.first; i < range.second; ++i)
+            Add(s.Sections[i].Text.size());
     }
 
 private:
@@ -537,6 +555,30 @@ const char* ExportExtension(TExportFormat format) {
     }
 }
 
+namespace {
+
+// Room for the texts of a snapshot, not cleared (all of it is copied over). A big one goes
+// into huge pages where the system gives them on request: far fewer page faults to fill it,
+// and far fewer pages to free.
+char* NewTextStore(size_t bytes) {
+    constexpr size_t Huge = size_t{2} << 20;
+    void* p = nullptr;
+    if (bytes >= 2 * Huge) {
+        p = std::aligned_alloc(Huge, (bytes + Huge - 1) / Huge * Huge);
+#ifdef MADV_HUGEPAGE
+        if (p)
+            ::madvise(p, (bytes + Huge - 1) / Huge * Huge, MADV_HUGEPAGE);
+#endif
+    }
+    if (!p)
+        p = std::malloc(std::max<size_t>(1, bytes));
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<char*>(p);
+}
+
+} // namespace
+
 TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<TTreeNode*>& nodes,
                                    bool header) {
     TExportSnapshot s;
@@ -559,10 +601,12 @@ TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<
     std::unordered_map<const TTreeNode*, int> index;
     index.reserve(nodes.size());
     s.Sections.reserve(nodes.size());
+    std::vector<size_t> offsets(1, 0); // where each text goes in the store
+    offsets.reserve(nodes.size() + 1);
     for (TTreeNode* node : nodes) {
+        offsets.push_back(offsets.back() + node->Data()->Content.size());
         TExportSection section;
         section.Name = std::string(node->Text());
-        section.Text = node->Data()->Content;
         for (const TTreeNode* up = node->Parent(); up; up = up->Parent()) {
             const auto it = index.find(up);
             if (it != index.end()) {
@@ -574,10 +618,59 @@ TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<
         index.emplace(node, static_cast<int>(s.Sections.size()));
         s.Sections.push_back(std::move(section));
     }
+    // Most of the time goes into the fresh pages of the copy, which many cores fill faster
+    // than one; the main window waits for this, so it should be short. A thread gets about
+    // a quarter megabyte of text at a time, so that a small notebook starts none.
+    const size_t total = offsets.back();
+    char* const store = NewTextStore(total);
+    s.TextStore = std::shared_ptr<const char[]>(store, [](const char* p) { std::free(const_cast<char*>(p)); });
+    const size_t grain = total ? std::max<size_t>(1, nodes.size() * (size_t{256} << 10) / total) : nodes.size();
+    ParallelFor(nodes.size(), grain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const std::string& text = nodes[i]->Data()->Content;
+            std::memcpy(store + offsets[i], text.data(), text.size());
+            s.Sections[i].Text = std::string_view(store + offsets[i], text.size());
+        }
+    });
     return s;
 }
 
-void WriteExportText(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress) {
+namespace {
+
+using TRange = std::pair<size_t, size_t>;
+
+// Consecutive ranges of the sections of about blockBytes each, counting a section's name, a
+// few bytes for its markup and, with texts set, its text: many empty sections are split too.
+std::vector<TRange> SectionBlocks(const TExportSnapshot& s, size_t blockBytes, bool texts) {
+    std::vector<TRange> blocks;
+    size_t begin = 0, bytes = 0;
+    for (size_t i = 0; i < s.Sections.size(); ++i) {
+        const TExportSection& section = s.Sections[i];
+        bytes += section.Name.size() + 64 + (texts ? section.Text.size() : 0);
+        if (bytes >= blockBytes) {
+            blocks.emplace_back(begin, i + 1);
+            begin = i + 1;
+            bytes = 0;
+        }
+    }
+    if (begin < s.Sections.size())
+        blocks.emplace_back(begin, s.Sections.size());
+    return blocks;
+}
+
+// Room for a block's output, so that it seldom grows while it is converted: Cyrillic takes
+// two bytes in UTF-8.
+void ReserveFor(std::string& out, const TExportSnapshot& s, TRange range) {
+    size_t bytes = 0;
+    for (size_t i = range.first; i < range.second; ++i)
+        bytes += s.Sections[i].Text.size() + s.Sections[i].Name.size() + 64;
+    out.reserve(2 * bytes);
+}
+
+} // namespace
+
+void WriteExportText(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress,
+                     const TExportSplit& split) {
     const TTextDecoder decoder(s.CodePage, false);
     TBufferedSink buffer(sink);
     TProgressCounter counter(s, progress);
@@ -587,27 +680,41 @@ void WriteExportText(const TExportSnapshot& s, const TByteSink& sink, const TExp
             out += label + ": " + value + "\n";
         out += '\n';
     }
-    std::vector<std::string> path;
-    for (const TExportSection& section : s.Sections) {
-        path.resize(static_cast<size_t>(section.Level));
-        path.push_back(DecodeToUtf8(section.Name, s.CodePage));
-        const std::string line = Join(path, " / ");
-        out += line;
-        out += '\n';
-        out.append(std::max<size_t>(1, Utf8Length(line)), '=');
-        out += '\n';
-        const size_t before = out.size();
-        decoder.AppendText(out, section.Text);
-        if (out.size() > before && out.back() != '\n')
+    const std::vector<TRange> blocks = SectionBlocks(s, split.BlockBytes, true);
+    const auto produce = [&](size_t b, std::string& out) {
+        const TRange range = blocks[b];
+        ReserveFor(out, s, range);
+        // The names above the block's first section, which the sections before it would have
+        // left in the path.
+        std::vector<std::string> path;
+        for (int up = s.Sections[range.first].Parent; up >= 0; up = s.Sections[static_cast<size_t>(up)].Parent)
+            path.push_back(DecodeToUtf8(s.Sections[static_cast<size_t>(up)].Name, s.CodePage));
+        std::reverse(path.begin(), path.end());
+        for (size_t i = range.first; i < range.second; ++i) {
+            const TExportSection& section = s.Sections[i];
+            path.resize(static_cast<size_t>(section.Level));
+            path.push_back(DecodeToUtf8(section.Name, s.CodePage));
+            const std::string line = Join(path, " / ");
+            out += line;
             out += '\n';
-        out += '\n';
-        counter.Add(section.Text.size());
-        buffer.MaybeFlush();
-    }
+            out.append(std::max<size_t>(1, Utf8Length(line)), '=');
+            out += '\n';
+            const size_t before = out.size();
+            decoder.AppendText(out, section.Text);
+            if (out.size() > before && out.back() != '\n')
+                out += '\n';
+            out += '\n';
+        }
+    };
+    ExportInOrder(blocks.size(), split.Threads, produce, [&](size_t b, const std::string& out) {
+        buffer.Put(out);
+        counter.Add(s, blocks[b]);
+    });
     buffer.Flush();
 }
 
-void WriteExportHtml(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress) {
+void WriteExportHtml(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress,
+                     const TExportSplit& split) {
     const TTextDecoder decoder(s.CodePage, true);
     TBufferedSink buffer(sink);
     TProgressCounter counter(s, progress);
@@ -642,37 +749,59 @@ void WriteExportHtml(const TExportSnapshot& s, const TByteSink& sink, const TExp
         out += "</dl>\n";
     }
     out += "</header>\n";
-    if (!s.Sections.empty()) {
-        out += "<nav>\n<p><b>Contents</b></p>\n<ul>\n";
-        for (size_t i = 0; i < s.Sections.size(); ++i) {
+    const size_t n = s.Sections.size();
+    if (n == 0)
+        out += "<main>\n";
+    // The blocks of the contents list, then those of the sections.
+    const std::vector<TRange> contents = SectionBlocks(s, split.BlockBytes, false);
+    const std::vector<TRange> blocks = SectionBlocks(s, split.BlockBytes, true);
+    const auto produceContents = [&](TRange range, std::string& out) {
+        if (range.first == 0)
+            out += "<nav>\n<p><b>Contents</b></p>\n<ul>\n";
+        for (size_t i = range.first; i < range.second; ++i) {
             const TExportSection& section = s.Sections[i];
             out += section.Level > 0 ? FormatStr("<li style=\"margin-left:%dem\">", section.Level * 2)
                                      : std::string("<li>");
             out += FormatStr("<a href=\"#s%zu\">", i + 1);
             AppendHtml(out, DecodeToUtf8(section.Name, s.CodePage));
             out += "</a></li>\n";
-            buffer.MaybeFlush();
         }
-        out += "</ul>\n</nav>\n";
-    }
-    out += "<main>\n";
-    for (size_t i = 0; i < s.Sections.size(); ++i) {
-        const TExportSection& section = s.Sections[i];
-        const int h = HtmlHeadingLevel(section.Level);
-        const std::string indent = DeepIndentStyle(section.Level);
-        out += FormatStr("<h%d id=\"s%zu\"%s>", h, i + 1, indent.c_str());
-        AppendHtml(out, DecodeToUtf8(section.Name, s.CodePage));
-        out += FormatStr("</h%d>\n", h);
-        if (!section.Text.empty()) {
-            // The parser drops a line break right after <pre>: this one, not the text's own.
-            out += "<pre" + indent + ">\n";
-            decoder.AppendHtmlText(out, section.Text);
-            out += "</pre>\n";
+        if (range.second == n)
+            out += "</ul>\n</nav>\n";
+    };
+    const auto produceSections = [&](TRange range, std::string& out) {
+        ReserveFor(out, s, range);
+        if (range.first == 0)
+            out += "<main>\n";
+        for (size_t i = range.first; i < range.second; ++i) {
+            const TExportSection& section = s.Sections[i];
+            const int h = HtmlHeadingLevel(section.Level);
+            const std::string indent = DeepIndentStyle(section.Level);
+            out += FormatStr("<h%d id=\"s%zu\"%s>", h, i + 1, indent.c_str());
+            AppendHtml(out, DecodeToUtf8(section.Name, s.CodePage));
+            out += FormatStr("</h%d>\n", h);
+            if (!section.Text.empty()) {
+                // The parser drops a line break right after <pre>: this one, not the text's own.
+                out += "<pre" + indent + ">\n";
+                decoder.AppendHtmlText(out, section.Text);
+                out += "</pre>\n";
+            }
         }
-        counter.Add(section.Text.size());
-        buffer.MaybeFlush();
-    }
-    out += "</main>\n</body>\n</html>\n";
+    };
+    ExportInOrder(
+        contents.size() + blocks.size(), split.Threads,
+        [&](size_t b, std::string& out) {
+            if (b < contents.size())
+                produceContents(contents[b], out);
+            else
+                produceSections(blocks[b - contents.size()], out);
+        },
+        [&](size_t b, const std::string& out) {
+            buffer.Put(out);
+            if (b >= contents.size())
+                counter.Add(s, blocks[b - contents.size()]);
+        });
+    buffer.Out() += "</main>\n</body>\n</html>\n";
     buffer.Flush();
 }
 
@@ -738,26 +867,33 @@ std::string EscapeMarkdownInline(std::string_view utf8) {
 }
 
 void WriteExportMarkdown(const TExportSnapshot& s, const TByteSink& sink,
-                         const TExportProgress& progress) {
+                         const TExportProgress& progress, const TExportSplit& split) {
     const TTextDecoder decoder(s.CodePage, false);
     TBufferedSink buffer(sink);
     TProgressCounter counter(s, progress);
     std::string& out = buffer.Out();
     out += MarkdownExportMark;
-    for (const TExportSection& section : s.Sections) {
-        out.append(static_cast<size_t>(std::min(section.Level + 1, 6)), '#');
-        const std::string name = EscapeMarkdownInline(DecodeToUtf8(section.Name, s.CodePage));
-        if (!name.empty())
-            out += ' ' + name;
-        out += '\n';
-        // The text follows as written, ended by one line break that belongs to no text.
-        const size_t before = out.size();
-        decoder.AppendMarkdownText(out, section.Text);
-        if (out.size() > before)
+    const std::vector<TRange> blocks = SectionBlocks(s, split.BlockBytes, true);
+    const auto produce = [&](size_t b, std::string& out) {
+        ReserveFor(out, s, blocks[b]);
+        for (size_t i = blocks[b].first; i < blocks[b].second; ++i) {
+            const TExportSection& section = s.Sections[i];
+            out.append(static_cast<size_t>(std::min(section.Level + 1, 6)), '#');
+            const std::string name = EscapeMarkdownInline(DecodeToUtf8(section.Name, s.CodePage));
+            if (!name.empty())
+                out += ' ' + name;
             out += '\n';
-        counter.Add(section.Text.size());
-        buffer.MaybeFlush();
-    }
+            // The text follows as written, ended by one line break that belongs to no text.
+            const size_t before = out.size();
+            decoder.AppendMarkdownText(out, section.Text);
+            if (out.size() > before)
+                out += '\n';
+        }
+    };
+    ExportInOrder(blocks.size(), split.Threads, produce, [&](size_t b, const std::string& out) {
+        buffer.Put(out);
+        counter.Add(s, blocks[b]);
+    });
     buffer.Flush();
 }
 

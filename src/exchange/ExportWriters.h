@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +30,10 @@ const char* ExportExtension(TExportFormat format);
 
 // One section as exported: name and text in the notebook's code page as stored (text lines
 // ended by CR LF), its level among the exported sections (0 is the top) and the index of its
-// nearest exported ancestor (-1 for none).
+// nearest exported ancestor (-1 for none). The text lies in its snapshot's TextStore.
 struct TExportSection {
     std::string Name;
-    std::string Text;
+    std::string_view Text;
     int Level = 0;
     int Parent = -1;
 };
@@ -43,10 +44,14 @@ struct TExportSnapshot {
     // The header fields chosen for the export, label and value in UTF-8; empty ones left out.
     std::vector<std::pair<std::string, std::string>> Fields;
     std::vector<TExportSection> Sections;
+    // The texts of all sections one after the other: one allocation, filled by many threads
+    // and freed at once. Shared, so that a copy of the snapshot holds it too.
+    std::shared_ptr<const char[]> TextStore;
 };
 
 // Copies nodes (in tree order) and, with header set, the header's fields out of the notebook.
-// A section's level counts only its exported ancestors, so a subtree starts at the top.
+// A section's level counts only its exported ancestors, so a subtree starts at the top. The
+// texts are copied by several threads at once; the notebook must not change meanwhile.
 TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<TTreeNode*>& nodes,
                                    bool header);
 
@@ -59,11 +64,22 @@ using TExportProgress = std::function<void(uint64_t done, uint64_t total)>;
 // ends with one line break of the file's own, so that they come back as they were.
 inline constexpr std::string_view MarkdownExportMark = "<!-- Lumko notebook -->\n";
 
-// The one-file formats, written to sink.
-void WriteExportText(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress = {});
-void WriteExportHtml(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress = {});
+// How the one-file writers split the work: blocks of about BlockBytes of section text are
+// converted on Threads threads (0: one per core) and written in order. The output is the same
+// whatever the split.
+struct TExportSplit {
+    size_t BlockBytes = size_t{2} << 20;
+    size_t Threads = 0;
+};
+
+// The one-file formats, written to sink (called on the calling thread only, in pieces of
+// about a block each); progress is told on the calling thread too.
+void WriteExportText(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress = {},
+                     const TExportSplit& split = {});
+void WriteExportHtml(const TExportSnapshot& s, const TByteSink& sink, const TExportProgress& progress = {},
+                     const TExportSplit& split = {});
 void WriteExportMarkdown(const TExportSnapshot& s, const TByteSink& sink,
-                         const TExportProgress& progress = {});
+                         const TExportProgress& progress = {}, const TExportSplit& split = {});
 
 // Markdown of text lines: a line CommonMark would read as a heading, a setext underline, a
 // thematic break, a list item, a block quote, a code fence, an HTML block or a link
