@@ -121,8 +121,9 @@ void BM_Export(benchmark::State& state, TExportFormat format) {
 }
 
 // Chromium loads the page of the first range(0) sections and prints its DOM; a failure to
-// load, a crash or a page it did not finish within the budget fails the benchmark. The page
-// of all 100,000 sections (300 MB) loads too, but takes Chromium more than 3 GB of memory.
+// load, a crash or a page it did not finish within the budget fails the benchmark. (The DOM
+// of all 100,000 sections is too long a string for Chromium to print: BM_WholePageInChromium
+// loads that page and takes a screenshot instead.)
 void BM_HtmlInChromium(benchmark::State& state) {
     const char* chromium = nullptr;
     for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
@@ -166,11 +167,45 @@ void BM_HtmlInChromium(benchmark::State& state) {
     state.counters["page_MB"] = static_cast<double>(std::filesystem::file_size(page)) / 1e6;
 }
 
+// The page of the whole notebook (300 MB) loaded, laid out and shown by Chromium: it must exit
+// without error, with a screenshot of the page's top, within ten minutes (the time is its own).
+void BM_WholePageInChromium(benchmark::State& state) {
+    const char* chromium = nullptr;
+    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (access(candidate, X_OK) == 0)
+            chromium = candidate;
+    if (!chromium) {
+        state.SkipWithError("chromium is not installed (apt-get install chromium)");
+        return;
+    }
+    TCase& c = Case();
+    const std::string page = (Dir().Path / "whole.html").string();
+    const std::string shot = (Dir().Path / "whole.png").string();
+    ExportToPath(TakeExportSnapshot(*c.Notebook, c.Nodes, true), TExportFormat::Html, page);
+    const std::string command = "timeout 660 " + std::string(chromium) +
+                                " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage "
+                                "--timeout=600000 --window-size=1280,1024 --screenshot=" + shot +
+                                " file://" + page + " >/dev/null 2>&1";
+    for (auto _ : state) {
+        std::filesystem::remove(shot);
+        const auto t0 = TClock::now();
+        const int status = std::system(command.c_str());
+        state.SetIterationTime(Seconds(t0));
+        std::error_code ec;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::filesystem::file_size(shot, ec) < 10000) {
+            state.SkipWithError("chromium did not show the whole page");
+            return;
+        }
+    }
+    state.counters["page_MB"] = static_cast<double>(std::filesystem::file_size(page)) / 1e6;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Export, Html, TExportFormat::Html)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, Markdown, TExportFormat::Markdown)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, Text, TExportFormat::Text)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HtmlInChromium)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholePageInChromium)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -731,8 +731,10 @@ void WriteExportHtml(const TExportSnapshot& s, const TByteSink& sink, const TExp
            "dl.header dt { font-weight: bold; }\n"
            "dl.header dd { margin: 0; white-space: pre-wrap; }\n"
            "nav ul { list-style: none; padding-left: 0; }\n"
+           // A browser lays out and paints only the texts near the view: the page of a big
+           // notebook opens in minutes, not hours, and in a fraction of the memory.
            "pre { font-family: monospace; white-space: pre-wrap; overflow-wrap: anywhere; "
-           "margin: 0 0 1.5em; }\n"
+           "margin: 0 0 1.5em; content-visibility: auto; contain-intrinsic-size: auto 30em; }\n"
            "h1, h2, h3, h4, h5, h6 { margin: 1em 0 .4em; }\n"
            "</style>\n</head>\n<body>\n<header>\n<p class=\"notebook\">";
     AppendHtml(out, title);
