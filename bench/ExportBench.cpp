@@ -120,19 +120,23 @@ void BM_Export(benchmark::State& state, TExportFormat format) {
     state.counters["vs_nib"] = exportTime / nibTime;
 }
 
+// The installed Chromium, or nullptr with the benchmark skipped.
+const char* Chromium(benchmark::State& state) {
+    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (access(candidate, X_OK) == 0)
+            return candidate;
+    state.SkipWithError("chromium is not installed (apt-get install chromium)");
+    return nullptr;
+}
+
 // Chromium loads the page of the first range(0) sections and prints its DOM; a failure to
 // load, a crash or a page it did not finish within the budget fails the benchmark. (The DOM
 // of all 100,000 sections is too long a string for Chromium to print: BM_WholePageInChromium
 // loads that page and takes a screenshot instead.)
 void BM_HtmlInChromium(benchmark::State& state) {
-    const char* chromium = nullptr;
-    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
-        if (access(candidate, X_OK) == 0)
-            chromium = candidate;
-    if (!chromium) {
-        state.SkipWithError("chromium is not installed (apt-get install chromium)");
+    const char* chromium = Chromium(state);
+    if (!chromium)
         return;
-    }
     TCase& c = Case();
     const auto count = static_cast<size_t>(state.range(0));
     const std::vector<TTreeNode*> nodes(c.Nodes.begin(), c.Nodes.begin() + static_cast<long>(count));
@@ -170,14 +174,9 @@ void BM_HtmlInChromium(benchmark::State& state) {
 // The page of the whole notebook (300 MB) loaded, laid out and shown by Chromium: it must exit
 // without error, with a screenshot of the page's top, within ten minutes (the time is its own).
 void BM_WholePageInChromium(benchmark::State& state) {
-    const char* chromium = nullptr;
-    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
-        if (access(candidate, X_OK) == 0)
-            chromium = candidate;
-    if (!chromium) {
-        state.SkipWithError("chromium is not installed (apt-get install chromium)");
+    const char* chromium = Chromium(state);
+    if (!chromium)
         return;
-    }
     TCase& c = Case();
     const std::string page = (Dir().Path / "whole.html").string();
     const std::string shot = (Dir().Path / "whole.png").string();
