@@ -10,6 +10,8 @@
 #include <QTranslator>
 
 #include "core/CommandLine.h"
+#include "recovery/ExitSignals.h"
+#include "recovery/RescueCopies.h"
 #include "settings/LmkRegFile.h"
 #include "shell/Icons.h"
 #include "shell/LumkoStart.h"
@@ -36,6 +38,13 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         TLumkoForm form;
+        // Told to end (the session ends, kill, Ctrl+C in a terminal), Lumko asks nothing: the
+        // unsaved changes stay in the rescue copy, offered back at the next start.
+        TExitSignals exitSignals([](int) {
+            TRescueCopies::KeepAllForExit();
+            // exit(), not quit(): quit() would ask the windows to close, and they would ask.
+            QCoreApplication::exit(0);
+        });
         form.show();
         OpenAtStart(form, plan.File);
         result = app.exec();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/Errors.h"
 #include "core/Lifecycle.h"
@@ -36,7 +37,14 @@ int64_t NowMs() {
 
 } // namespace
 
+// The windows' copies, for the end of the program.
+static std::vector<TRescueCopies*>& LiveCopies() {
+    static std::vector<TRescueCopies*> live;
+    return live;
+}
+
 TRescueCopies::TRescueCopies(TWorkbench& workbench) : QObject(workbench.Window()), W(workbench) {
+    LiveCopies().push_back(this);
     setObjectName(QStringLiteral("RescueCopies"));
     FFolder = RescueFolder();
     FFolderOk = PrepareRescueFolder(FFolder, &FFolderError);
@@ -82,18 +90,33 @@ TRescueCopies::TRescueCopies(TWorkbench& workbench) : QObject(workbench.Window()
             Dispatch([&] { Offer({}); });
         });
     });
-    // Leaving the window the normal way: its changes were saved or given up.
+    // Leaving the window the normal way: its changes were saved or given up (or, told to end,
+    // they are kept in the copy).
     W.OnDestroying([this] {
         FIdle.stop();
         FLongest.stop();
-        RemoveOwnCopy();
+        if (!FKeepAtExit)
+            RemoveOwnCopy();
         Flush();
         FLock.ReleaseAndRemove();
     });
     RebuildBase();
 }
 
+void TRescueCopies::KeepAllForExit() {
+    for (TRescueCopies* r : LiveCopies()) {
+        if (!r->FFolderOk || !r->W.Notebook().Modified())
+            continue;
+        // A write under way ends first, so that this one holds the latest changes.
+        r->Flush();
+        r->WriteNow();
+        r->Flush();
+        r->FKeepAtExit = !r->FCopyPath.empty();
+    }
+}
+
 TRescueCopies::~TRescueCopies() {
+    std::erase(LiveCopies(), this);
     W.Tree().RemoveObserver(this);
     {
         std::lock_guard<std::mutex> lock(FMutex);

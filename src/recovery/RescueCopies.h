@@ -40,6 +40,10 @@ public:
     bool Writing() const { return FWriting; }
     // The snapshot a write would take, without writing (for benchmarks).
     TRescueCopy Snapshot();
+    // The program is told to end (its session ends, it is killed politely): every window with
+    // unsaved changes writes its copy now and leaves it, unlocked, for the next start to
+    // offer, instead of removing it at exit.
+    static void KeepAllForExit();
 
 private:
     struct TBaseEntry {
@@ -98,6 +102,7 @@ private:
     bool FWriteAgain = false;
     bool FFailureTold = false;
     bool FOffering = false;
+    bool FKeepAtExit = false;
 
     // Which sections still have the saved file's text, and where they are in it.
     std::vector<TBaseEntry> FBaseOrder;                // in the file's order

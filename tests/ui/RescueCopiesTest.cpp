@@ -102,6 +102,34 @@ TEST_F(TRescueCopiesTest, RestoreGivesTheNotebookBackAndSaveWritesTheOriginal) {
     EXPECT_TRUE(ScanRescueCopies(Folder()).empty());
 }
 
+// Told to end, the program writes the changes of the last moment and leaves the copy, with no
+// lock behind it, for the next start to offer.
+TEST_F(TRescueCopiesTest, TheEndOfTheProgramKeepsTheLastChangesForTheNextStart) {
+    OpenAndType(QStringLiteral(" typed"));
+    EXPECT_TRUE(Rescue().CopyPath().empty()) << "no copy yet: typing stopped a moment ago";
+    TRescueCopies::KeepAllForExit();
+    const std::string own = Rescue().CopyPath();
+    ASSERT_FALSE(own.empty());
+    Questions.Buttons = {IDYES};
+    NewWindow();
+    EXPECT_FALSE(FileExists(own + ".lock"));
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_TRUE(Questions.LastText().startsWith(
+        QStringLiteral("Lumko was closed without saving \"n.nib\"")))
+        << Questions.LastText().toStdString();
+    EXPECT_EQ(Tree().Selected(), Tree().Root(1));
+    EXPECT_EQ(EditorText(), QStringLiteral("beta typed"));
+    EXPECT_TRUE(Notebook().Modified());
+
+    // A window without unsaved changes leaves nothing.
+    Rescue().Flush();
+    Key(Qt::Key_S, Qt::ControlModifier);
+    Rescue().Flush();
+    TRescueCopies::KeepAllForExit();
+    NewWindow();
+    EXPECT_TRUE(ScanRescueCopies(Folder()).empty());
+}
+
 TEST_F(TRescueCopiesTest, LaterKeepsTheCopyDiscardRemovesItADamagedOneIsKeptAside) {
     OpenAndType(QStringLiteral("x"));
     const std::string crashed = LeaveCrashedCopy();
