@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -93,31 +92,11 @@ std::string ReadWholeFile(const std::string& path) {
     return data;
 }
 
-void TFileBytesRelease::operator()(char* p) const {
-    if (Mapped)
-        ::munmap(p, Mapped);
-    else
-        delete[] p;
-}
-
 // Room for size bytes, not yet touched.
 static TFileBytes FileBytesOfSize(size_t size) {
     TFileBytes bytes;
+    bytes.Data = NewBigBuffer(size);
     bytes.Size = size;
-    constexpr size_t Huge = size_t{2} << 20;
-    if (size >= 2 * Huge) {
-        const size_t length = (size + Huge - 1) / Huge * Huge;
-        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-#ifdef MADV_HUGEPAGE
-            ::madvise(p, length, MADV_HUGEPAGE);
-#endif
-            bytes.Data = std::unique_ptr<char, TFileBytesRelease>(static_cast<char*>(p), TFileBytesRelease{length});
-            return bytes;
-        }
-    }
-    bytes.Data = std::unique_ptr<char, TFileBytesRelease>(new char[std::max<size_t>(size, 1)],
-                                                         TFileBytesRelease{0});
     return bytes;
 }
 

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "core/BigBuffer.h"
 
 // Receives a file's bytes piece by piece.
 using TByteSink = std::function<void(std::string_view)>;
@@ -16,17 +17,11 @@ using TByteSink = std::function<void(std::string_view)>;
 int OpenFileForReading(const std::string& path, uint64_t& size);
 // Reads the whole file; ELumkoError "Cannot open file "<path>". <reason>" on failure.
 std::string ReadWholeFile(const std::string& path);
-// A file's bytes as ReadWholeFile reads them, without zeroing the memory first, and a big file
+// A file's bytes as ReadWholeFile reads them, into a big buffer (not cleared first), a big file
 // read by several threads at once (copying hundreds of megabytes out of the system's cache is
 // what makes a big import wait).
-// Big files go into memory mapped for them in huge pages where the system has them: a
-// fraction of the page faults to fill it and of the work to give it back.
-struct TFileBytesRelease {
-    size_t Mapped = 0; // the length mapped, 0 for memory from new[]
-    void operator()(char* p) const;
-};
 struct TFileBytes {
-    std::unique_ptr<char, TFileBytesRelease> Data;
+    TBigBuffer Data;
     size_t Size = 0;
     std::string_view View() const { return {Data.get(), Size}; }
 };

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/ParallelWork.h"
+
 
 // Calls produce(block, out) for each block of [0, count) on worker threads, each into an empty
 // string of its own, and consume(block, out) on the calling thread for block 0, 1, 2... in
@@ -31,7 +33,7 @@ void ExportInOrder(size_t count, size_t threads, Produce&& produce, Consume&& co
             consume(b, out);
         }
     };
-    const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
+    const size_t cores = UsableCores();
     if (count <= 1 || (threads ? threads == 1 : cores == 1))
         return alone();
     const size_t workers = std::min(count, threads ? threads : cores - 1);

@@ -9,10 +9,10 @@
 #include <unordered_set>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/BigBuffer.h"
 #include "core/Errors.h"
 #include "core/Lifecycle.h"
 #include "core/LinkScan.h"
@@ -555,30 +555,6 @@ const char* ExportExtension(TExportFormat format) {
     }
 }
 
-namespace {
-
-// Room for the texts of a snapshot, not cleared (all of it is copied over). A big one goes
-// into huge pages where the system gives them on request: far fewer page faults to fill it,
-// and far fewer pages to free.
-char* NewTextStore(size_t bytes) {
-    constexpr size_t Huge = size_t{2} << 20;
-    void* p = nullptr;
-    if (bytes >= 2 * Huge) {
-        p = std::aligned_alloc(Huge, (bytes + Huge - 1) / Huge * Huge);
-#ifdef MADV_HUGEPAGE
-        if (p)
-            ::madvise(p, (bytes + Huge - 1) / Huge * Huge, MADV_HUGEPAGE);
-#endif
-    }
-    if (!p)
-        p = std::malloc(std::max<size_t>(1, bytes));
-    if (!p)
-        throw std::bad_alloc();
-    return static_cast<char*>(p);
-}
-
-} // namespace
-
 TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<TTreeNode*>& nodes,
                                    bool header) {
     TExportSnapshot s;
@@ -622,8 +598,10 @@ TExportSnapshot TakeExportSnapshot(const TNotebook& notebook, const std::vector<
     // than one; the main window waits for this, so it should be short. A thread gets about
     // a quarter megabyte of text at a time, so that a small notebook starts none.
     const size_t total = offsets.back();
-    char* const store = NewTextStore(total);
-    s.TextStore = std::shared_ptr<const char[]>(store, [](const char* p) { std::free(const_cast<char*>(p)); });
+    TBigBuffer buffer = NewBigBuffer(total);
+    char* const store = buffer.get();
+    s.TextStore = std::shared_ptr<const char[]>(
+        buffer.release(), [release = buffer.get_deleter()](const char* p) { release(const_cast<char*>(p)); });
     const size_t grain = total ? std::max<size_t>(1, nodes.size() * (size_t{256} << 10) / total) : nodes.size();
     ParallelFor(nodes.size(), grain, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {

@@ -26,8 +26,9 @@ struct TMarkdownOutline {
 };
 TMarkdownOutline ReadMarkdownOutline(std::string_view utf8, const std::string& name,
                                      const TImportProgress& progress = {});
-// Section i's text as ReadMarkdown gives it.
-std::string MarkdownSectionText(std::string_view utf8, const TMarkdownOutline& outline, size_t i);
+// Section i's text as ReadMarkdown gives it: a piece of utf8, or (unescaped) in scratch.
+std::string_view MarkdownSectionText(std::string_view utf8, const TMarkdownOutline& outline,
+                                     size_t i, std::string& scratch);
 // A TreePad text file (its text already UTF-8).
 TImportResult ReadTreePad(std::string_view utf8, const std::string& name);
 // A CherryTree XML notebook (.ctd), UTF-8 XML; document type definitions are refused.

@@ -24,6 +24,7 @@
 #include "core/ParallelWork.h"
 #include "core/SectionTree.h"
 #include "core/uUtils.h"
+#include "exchange/ByteWords.h"
 #include "exchange/ImportReaders.h"
 
 namespace fs = std::filesystem;
@@ -55,13 +56,22 @@ std::string ToCrLf(std::string_view text) {
     return out;
 }
 
-std::string TextAsUtf8(std::string_view bytes, TCodePage codePage) {
+// The file's text as UTF-8: a view of its bytes when they are valid UTF-8 (after a byte order
+// mark), else decoded from the code page into decoded.
+static std::string_view Utf8Of(std::string_view bytes, TCodePage codePage, std::string& decoded) {
     std::string_view text = bytes;
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     if (IsValidUtf8(text))
-        return std::string(text);
-    return DecodeToUtf8(bytes, codePage);
+        return text;
+    decoded = DecodeToUtf8(bytes, codePage);
+    return decoded;
+}
+
+std::string TextAsUtf8(std::string_view bytes, TCodePage codePage) {
+    std::string decoded;
+    const std::string_view utf8 = Utf8Of(bytes, codePage, decoded);
+    return utf8.data() == decoded.data() ? std::move(decoded) : std::string(utf8);
 }
 
 namespace {
@@ -123,18 +133,12 @@ struct TEncodeTable {
 
 namespace {
 
-// Whether any byte of the word is b (the usual bit trick: a zero byte after the xor).
-inline bool HasByte(uint64_t word, unsigned char b) {
-    const uint64_t x = word ^ (0x0101010101010101ULL * b);
-    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
-}
-
 // Eight bytes without a line break or the lead byte of a character of three or four bytes.
 inline bool ShortCharsWord(const unsigned char* p, uint64_t& word) {
     std::memcpy(&word, p, 8);
-    const uint64_t top3 = (word & 0xE0E0E0E0E0E0E0E0ULL) ^ 0xE0E0E0E0E0E0E0E0ULL;
+    // A lead byte of three or four bytes has its top three bits set.
     return !HasByte(word, '\n') && !HasByte(word, '\r') &&
-           !((top3 - 0x0101010101010101ULL) & ~top3 & 0x8080808080808080ULL);
+           !ZeroBytes((word & Bytes('\xE0')) ^ Bytes('\xE0'));
 }
 
 // Eight bytes of ASCII without a line break, copied as they are.
@@ -686,18 +690,6 @@ TImportResult ReadImportSource(const std::string& path, TCodePage codePage,
     return result;
 }
 
-// The file's text as UTF-8: a view of its bytes when they are valid UTF-8 (after a byte order
-// mark), else decoded from the code page into decoded.
-static std::string_view Utf8Of(std::string_view bytes, TCodePage codePage, std::string& decoded) {
-    std::string_view text = bytes;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    if (IsValidUtf8(text))
-        return text;
-    decoded = DecodeToUtf8(bytes, codePage);
-    return decoded;
-}
-
 TImportResult ReadImportEncoded(const std::string& path, TCodePage codePage,
                                 const TImportProgress& progress) {
     const TImportFormat format = DetectImportFormat(path);
@@ -726,17 +718,8 @@ TImportResult ReadImportEncoded(const std::string& path, TCodePage codePage,
             CheckDepth(path, result);
             EncodeSections(
                 result.Sections, codePage,
-                [&](size_t i, std::string& scratch) -> std::string_view {
-                    const TMarkdownSection& s = outline.Sections[i];
-                    std::string_view text = utf8.substr(s.From, s.Length);
-                    if (!outline.Exported || i == 0)
-                        return text;
-                    if (!text.empty() && text.back() == '\n')
-                        text.remove_suffix(1);
-                    if (text.find('\\') == std::string_view::npos)
-                        return text;
-                    scratch = MarkdownSectionText(utf8, outline, i);
-                    return scratch;
+                [&](size_t i, std::string& scratch) {
+                    return MarkdownSectionText(utf8, outline, i, scratch);
                 },
                 size, progress, size / 2);
         } else {

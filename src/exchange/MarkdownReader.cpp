@@ -17,6 +17,7 @@
 #include "core/Errors.h"
 #include "exchange/ExportWriters.h"
 #include "core/ParallelWork.h"
+#include "exchange/ByteWords.h"
 #include "exchange/ImportReaders.h"
 
 namespace {
@@ -48,15 +49,6 @@ void AppendPlain(cmark_node* node, std::string& out) {
 } // namespace
 
 namespace {
-
-// Eight copies of a byte, and the high bit of each byte of w that is zero (or of some bytes
-// after one: enough to tell whether there is any).
-constexpr uint64_t Bytes(char c) {
-    return 0x0101010101010101ULL * static_cast<unsigned char>(c);
-}
-constexpr uint64_t ZeroBytes(uint64_t w) {
-    return (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
-}
 
 // Where the line at p ends (its CR or LF, or end), and whether a byte that tells comes before
 // (one that may decide a block anywhere in a line: '>' ends HTML blocks, quotes and ')' end
@@ -477,15 +469,19 @@ TMarkdownOutline ReadMarkdownOutline(std::string_view utf8, const std::string& n
     return outline;
 }
 
-std::string MarkdownSectionText(std::string_view utf8, const TMarkdownOutline& outline, size_t i) {
+std::string_view MarkdownSectionText(std::string_view utf8, const TMarkdownOutline& outline,
+                                     size_t i, std::string& scratch) {
     const TMarkdownSection& s = outline.Sections[i];
     std::string_view text = utf8.substr(s.From, s.Length);
     // A file of the export: its texts come back as the notebook held them.
     if (!outline.Exported || i == 0)
-        return std::string(text);
+        return text;
     if (!text.empty() && text.back() == '\n')
         text.remove_suffix(1);
-    return text.find('\\') == std::string_view::npos ? std::string(text) : UnescapeMarkdownLines(text);
+    if (text.find('\\') == std::string_view::npos)
+        return text;
+    scratch = UnescapeMarkdownLines(text);
+    return scratch;
 }
 
 TImportResult ReadMarkdown(std::string_view utf8, const std::string& name,
@@ -493,8 +489,10 @@ TImportResult ReadMarkdown(std::string_view utf8, const std::string& name,
     const TMarkdownOutline outline = ReadMarkdownOutline(utf8, name, progress);
     TImportResult result;
     result.Sections.reserve(outline.Sections.size());
+    std::string scratch;
     for (size_t i = 0; i < outline.Sections.size(); ++i)
         result.Sections.push_back({outline.Sections[i].Level, outline.Sections[i].Name,
-                                   MarkdownSectionText(utf8, outline, i), false});
+                                   std::string(MarkdownSectionText(utf8, outline, i, scratch)),
+                                   false});
     return result;
 }
