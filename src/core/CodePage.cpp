@@ -138,6 +138,10 @@ static const TReverseTable& ReverseTableOf(TCodePage cp) {
     throw ELumkoError(FormatStr("Unknown code page %d", static_cast<int>(cp)));
 }
 
+const unsigned char* PageByteTable(TCodePage cp) {
+    return ReverseTableOf(cp).data();
+}
+
 // 0 when the page does not hold ch (ch >= 0x80).
 static unsigned char LookUpByte(const TReverseTable& reverse, char32_t ch) {
     return ch < 0x10000 ? reverse[ch] : 0;

@@ -31,6 +31,9 @@ char32_t ByteToUnicode(unsigned char byte, TCodePage cp);
 
 // The byte that holds a character in the page, if the page holds it in one byte.
 std::optional<unsigned char> UnicodeToByte(char32_t ch, TCodePage cp);
+// The single-byte page's byte for each character of the BMP (0x10000 entries), 0 for those it
+// lacks and for ASCII (which is its own byte): for converters that look up every character.
+const unsigned char* PageByteTable(TCodePage cp);
 
 std::u16string DecodeToUtf16(std::string_view bytes, TCodePage cp); // for QString
 // Invalid UTF-8 bytes come out as U+FFFD: the result is always valid UTF-8.

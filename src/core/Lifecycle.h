@@ -107,6 +107,23 @@ inline std::string TextToLines(std::string_view text) {
     return out;
 }
 
+// Text in LF, CR LF or CR lines with CR LF line ends, no line break added or dropped (as the
+// notebook stores a text).
+inline std::string ToCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t end = text.find_first_of("\r\n", i);
+        out.append(text.substr(i, end == std::string_view::npos ? text.npos : end - i));
+        if (end == std::string_view::npos)
+            break;
+        out += "\r\n";
+        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return out;
+}
+
 // Text with every line break (CR LF, CR or LF) made one LF, as an editor holds it.
 inline std::string TextToLf(std::string_view text) {
     std::string out;

@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "core/InfoList.h"
+#include "core/Lifecycle.h"
 #include "core/NibFormat.h"
 #include "core/SectionTree.h"
 #include "core/uSection.h"
@@ -15,31 +16,6 @@ constexpr const char* MsgClipLossy =
 
 long long Megabytes(uint64_t bytes) {
     return static_cast<long long>((bytes + (uint64_t{1} << 20) - 1) >> 20);
-}
-
-std::string ToLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        out += text[i] == '\r' ? '\n' : text[i];
-    }
-    return out;
-}
-
-std::string ToCrLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        if (text[i] == '\r' || text[i] == '\n')
-            out += "\r\n";
-        else
-            out += text[i];
-    }
-    return out;
 }
 
 std::string RecodeOrRefuse(std::string_view bytes, TCodePage from, TCodePage to) {
@@ -110,7 +86,7 @@ std::string ClipPlainText(const std::vector<TDeletedSection>& sections, TCodePag
         out += DecodeToUtf8(OutlineName(s.Name), cp);
         out += "\n";
         if (!s.Content.empty()) {
-            out += ToLf(DecodeToUtf8(s.Content, cp));
+            out += TextToLf(DecodeToUtf8(s.Content, cp));
             if (out.back() != '\n')
                 out += '\n';
         }

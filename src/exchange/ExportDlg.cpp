@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +25,11 @@ const std::vector<std::pair<TExportFormat, QString>>& ExportFormatCaptions() {
         {TExportFormat::TextFolder, QStringLiteral("Folder of text files")},
     };
     return formats;
+}
+
+// Only the text and HTML formats have a place for the header fields.
+static bool HoldsHeader(TExportFormat format) {
+    return format == TExportFormat::Html || format == TExportFormat::Text;
 }
 
 TExportDlg::TExportDlg(TSectionTree& tree, TCodePage codePage, TExportFormat format, bool header,
@@ -71,6 +75,7 @@ TExportDlg::TExportDlg(TSectionTree& tree, TCodePage codePage, TExportFormat for
     HeaderCheckBox = new QCheckBox(QStringLiteral("Header fields (name, author, dates...)"), this);
     HeaderCheckBox->setObjectName(QStringLiteral("HeaderCheckBox"));
     HeaderCheckBox->setChecked(header);
+    HeaderCheckBox->setEnabled(HoldsHeader(format));
     TargetEdit = new QLineEdit(target, this);
     TargetEdit->setObjectName(QStringLiteral("TargetEdit"));
     TargetEdit->setMinimumWidth(360);
@@ -96,7 +101,6 @@ TExportDlg::TExportDlg(TSectionTree& tree, TCodePage codePage, TExportFormat for
     CancelButton = new TColorBtn(this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->SetKind(cbkCancel);
-    CancelButton->SetCancel(true);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(OkButton);
     buttons->addWidget(CancelButton);
@@ -171,7 +175,7 @@ void TExportDlg::FormatChange() {
             target += QStringLiteral(".") + QLatin1String(ExportExtension(format));
         TargetEdit->setText(target);
     }
-    HeaderCheckBox->setEnabled(format == TExportFormat::Html || format == TExportFormat::Text);
+    HeaderCheckBox->setEnabled(HoldsHeader(format));
     FLastFormat = format;
 }
 

@@ -161,39 +161,6 @@ size_t Utf8OffsetOf(std::string_view utf8, size_t units) {
     return std::min(i, utf8.size());
 }
 
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        char32_t cp = len == 1 ? c : c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-        for (size_t k = 1; k < len && i + k < utf8.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-        i += len;
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size()) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
-}
-
 // Whether a line can hold a link at all: every link has a scheme's colon, an e-mail's "@"
 // or a host starting "www." or "ftp.". Most lines of prose have none of them.
 bool MayHoldLink(std::string_view line) {
@@ -214,7 +181,7 @@ void AppendHtmlLine(std::string& out, std::string_view line) {
         AppendHtml(out, line);
         return;
     }
-    const std::u16string wide = Utf8ToUtf16(line);
+    const std::u16string wide = DecodeToUtf16(line, TCodePage::Utf8);
     const std::vector<TLinkSpan> links = FindLinks(wide);
     size_t at = 0; // byte offset in line
     for (const TLinkSpan& link : links) {
@@ -226,9 +193,10 @@ void AppendHtmlLine(std::string& out, std::string_view line) {
         if (link.Kind == TLinkKind::Email)
             target = "mailto:" + std::string(text);
         else
-            target = Utf16ToUtf8(
-                LinkTarget(std::u16string_view(wide).substr(static_cast<size_t>(link.Start),
-                                                            static_cast<size_t>(link.Length))));
+            target = EncodeUtf16(LinkTarget(std::u16string_view(wide).substr(
+                                     static_cast<size_t>(link.Start), static_cast<size_t>(link.Length))),
+                                 TCodePage::Utf8)
+                         .Bytes;
         out += "<a href=\"";
         AppendHtml(out, target, true);
         out += "\">";
@@ -345,7 +313,9 @@ template <class F> void ForEachLine(std::string_view text, F f) {
 // A page that is not one byte per character goes the long way round.
 class TTextDecoder {
 public:
-    TTextDecoder(TCodePage cp, bool html) : CodePage(cp) {
+    TTextDecoder(TCodePage cp, bool html) : CodePage(cp), Single(IsSingleByte(cp)) {
+        if (!Single)
+            return;
         for (int b = 0; b < 256; ++b) {
             const std::string one(1, static_cast<char>(b));
             std::string e = b == '\r' || b == '\n' ? one : DecodeToUtf8(one, cp);
@@ -354,14 +324,10 @@ public:
                 AppendHtml(escaped, e);
                 e = escaped;
             }
-            Single = Single && e.size() <= sizeof(Enc[0]);
-            if (!Single)
-                break;
             std::memcpy(Enc[b], e.data(), e.size());
             Len[b] = static_cast<unsigned char>(e.size());
             MaxLen = std::max(MaxLen, e.size());
         }
-        Single = Single && DecodeToUtf8("\xC3\xA9", cp) == DecodeToUtf8("\xC3", cp) + DecodeToUtf8("\xA9", cp);
     }
 
     // Appends bytes holding no line break. Every byte copies a whole table entry and the
@@ -381,13 +347,9 @@ public:
     void AppendHtmlText(std::string& out, std::string_view bytes) const {
         if (!Single)
             return ::AppendHtmlText(out, ToUtf8Lf(bytes, CodePage));
-        std::string line;
         ForEachCpLine(bytes, [&](std::string_view piece, bool ended) {
             if (MayHoldLink(piece)) {
-                line.clear();
-                for (const char c : piece)
-                    line += DecodeToUtf8(std::string_view(&c, 1), CodePage);
-                AppendHtmlLine(out, line);
+                AppendHtmlLine(out, DecodeToUtf8(piece, CodePage));
             } else {
                 AppendPiece(out, piece);
             }
@@ -458,7 +420,7 @@ private:
     }
 
     TCodePage CodePage;
-    bool Single = true;
+    bool Single;
     char Enc[256][16] = {};
     unsigned char Len[256] = {};
     size_t MaxLen = 1;
@@ -515,11 +477,6 @@ void MakeFolder(const std::string& path) {
         ThrowCreate(path, errno);
 }
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return s;
-}
 
 } // namespace
 
@@ -900,7 +857,7 @@ std::string SafeFileName(std::string_view utf8Name, size_t maxBytes) {
     if (name.empty())
         name = "_";
     // The device names some systems reserve, whatever the extension.
-    std::string stem = LowerAscii(name.substr(0, name.find('.')));
+    std::string stem = LowerAsciiName(name.substr(0, name.find('.')));
     while (!stem.empty() && stem.back() == ' ')
         stem.pop_back();
     static const char* const Reserved[] = {"con", "prn", "aux", "nul"};
@@ -931,9 +888,9 @@ std::vector<std::string> ExportFolderPaths(const TExportSnapshot& s, TExportForm
             used.insert("index"); // the parent's own text
         const std::string base = SafeFileName(DecodeToUtf8(section.Name, s.CodePage));
         std::string name = base;
-        for (int k = 2; used.count(LowerAscii(name)); ++k)
+        for (int k = 2; used.count(LowerAsciiName(name)); ++k)
             name = FormatStr("%s (%d)", base.c_str(), k);
-        used.insert(LowerAscii(name));
+        used.insert(LowerAsciiName(name));
         const std::string dir = section.Parent >= 0 ? folder[static_cast<size_t>(section.Parent)] : "";
         if (hasChildren[i]) {
             folder[i] = dir + name + "/";

@@ -1,6 +1,5 @@
 #include "exchange/ImportCommand.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -41,9 +40,11 @@ namespace {
 // takes longer than a second.
 std::vector<TImportResult> ReadSources(QWidget* window, const std::vector<std::string>& paths,
                                        TCodePage codePage) {
+    // A folder's size is a walk over its tree: once per source.
+    std::vector<uint64_t> sizes;
     uint64_t total = 0;
     for (const std::string& p : paths)
-        total += ImportSourceSize(p);
+        total += sizes.emplace_back(ImportSourceSize(p));
     std::atomic<uint64_t> done{0};
     std::atomic<bool> cancel{false};
     std::vector<TImportResult> results;
@@ -51,12 +52,12 @@ std::vector<TImportResult> ReadSources(QWidget* window, const std::vector<std::s
     QThread* thread = QThread::create([&] {
         try {
             uint64_t before = 0;
-            for (const std::string& p : paths) {
-                results.push_back(ReadImportEncoded(p, codePage, [&](uint64_t n) {
+            for (size_t i = 0; i < paths.size(); ++i) {
+                results.push_back(ReadImportEncoded(paths[i], codePage, [&](uint64_t n) {
                     done = before + n;
                     return !cancel.load();
                 }));
-                before += ImportSourceSize(p);
+                before += sizes[i];
                 if (cancel)
                     throw EAbort();
             }

@@ -38,24 +38,6 @@ void ThrowImportError(const std::string& path, const std::string& what) {
     throw ELumkoError(FormatStr("Cannot import \"%s\": %s", ShownPath(path).c_str(), what.c_str()));
 }
 
-std::string ToCrLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 32 + 2);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* q = p;
-        while (q < end && *q != '\n' && *q != '\r')
-            ++q;
-        out.append(p, q);
-        if (q == end)
-            break;
-        out += "\r\n";
-        p = q + ((*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1);
-    }
-    return out;
-}
-
 // The file's text as UTF-8: a view of its bytes when they are valid UTF-8 (after a byte order
 // mark), else decoded from the code page into decoded.
 static std::string_view Utf8Of(std::string_view bytes, TCodePage codePage, std::string& decoded) {
@@ -68,7 +50,8 @@ static std::string_view Utf8Of(std::string_view bytes, TCodePage codePage, std::
     return decoded;
 }
 
-std::string TextAsUtf8(std::string_view bytes, TCodePage codePage) {
+// The same as a string of its own.
+static std::string TextAsUtf8(std::string_view bytes, TCodePage codePage) {
     std::string decoded;
     const std::string_view utf8 = Utf8Of(bytes, codePage, decoded);
     return utf8.data() == decoded.data() ? std::move(decoded) : std::string(utf8);
@@ -76,34 +59,19 @@ std::string TextAsUtf8(std::string_view bytes, TCodePage codePage) {
 
 namespace {
 
-// The code page's byte for each character below U+3000 (every character of the pages is), -1
-// for those it lacks: one look-up per character instead of a search.
+// The page's two longest runs of two-byte characters it holds in a run of its bytes (lead
+// byte, continuation bytes low to high, what to add to the continuation byte): most of the
+// page's letters, converted sixteen bytes at a time. Page is the core's table of its bytes.
 struct TEncodeTable {
-    static constexpr char32_t Size = 0x3000;
-    int16_t Byte[Size];
-    // The same for the characters of two bytes in UTF-8 (below U+0800), 0 for those the page
-    // lacks: small enough to stay in the cache.
-    unsigned char TwoByte[0x800];
-    // The two longest runs of two-byte characters the page holds in a run of its bytes (lead
-    // byte, continuation bytes low to high, what to add to the continuation byte): most of
-    // the page's letters, converted sixteen bytes at a time.
+    const unsigned char* Page;
     struct TRun {
         unsigned char Lead = 0, Low = 0, High = 0, Add = 0;
     } Runs[2];
-    explicit TEncodeTable(TCodePage cp) {
-        std::fill(std::begin(Byte), std::end(Byte), int16_t{-1});
-        std::fill(std::begin(TwoByte), std::end(TwoByte), static_cast<unsigned char>(0));
-        for (int b = 0; b < 256; ++b) {
-            const char32_t ch = ByteToUnicode(static_cast<unsigned char>(b), cp);
-            if (ch < Size)
-                Byte[ch] = static_cast<int16_t>(b);
-            if (b >= 0x80 && ch < 0x800)
-                TwoByte[ch] = static_cast<unsigned char>(b);
-        }
+    explicit TEncodeTable(TCodePage cp) : Page(PageByteTable(cp)) {
         for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
             for (unsigned low = 0x80; low <= 0xBF;) {
                 const auto byteOf = [&](unsigned cont) {
-                    return TwoByte[((lead & 0x1F) << 6) | (cont & 0x3F)];
+                    return Page[((lead & 0x1F) << 6) | (cont & 0x3F)];
                 };
                 const unsigned add = (byteOf(low) - low) & 0xFF;
                 unsigned high = low;
@@ -123,9 +91,16 @@ struct TEncodeTable {
         }
     }
     static const TEncodeTable& For(TCodePage cp) {
-        static const TEncodeTable w1251(TCodePage::Win1251), w1252(TCodePage::Win1252),
-            d866(TCodePage::Dos866);
-        return cp == TCodePage::Win1252 ? w1252 : cp == TCodePage::Dos866 ? d866 : w1251;
+        if (cp == TCodePage::Win1252) {
+            static const TEncodeTable w1252(TCodePage::Win1252);
+            return w1252;
+        }
+        if (cp == TCodePage::Dos866) {
+            static const TEncodeTable d866(TCodePage::Dos866);
+            return d866;
+        }
+        static const TEncodeTable w1251(TCodePage::Win1251);
+        return w1251;
     }
 };
 
@@ -246,6 +221,9 @@ const bool HasSsse3 = __builtin_cpu_supports("ssse3");
 // a big text gets a buffer of its own, so that no thread keeps hundreds of megabytes.
 static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& lost) {
     lost = false;
+    // A UTF-8 notebook holds every character: only the line ends change.
+    if (!IsSingleByte(cp))
+        return ToCrLf(utf8);
     const size_t room = utf8.size() * 2 + 16;
     thread_local std::string kept;
     std::string own;
@@ -256,11 +234,10 @@ static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& 
     char* o = out;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* const end = p + utf8.size();
-    const bool singleByte = IsSingleByte(cp);
-    const TEncodeTable& table = TEncodeTable::For(singleByte ? cp : TCodePage::Win1251);
+    const TEncodeTable& table = TEncodeTable::For(cp);
     while (p < end) {
 #ifdef __SSE2__
-        if (singleByte && end - p >= 17 &&
+        if (end - p >= 17 &&
             (HasSsse3 ? ConvertBlockPacked(p, o, table) : ConvertBlock(p, o, table)))
             continue;
 #endif
@@ -269,12 +246,12 @@ static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& 
         // mispredict. A character begun in the word's last byte takes its second byte from
         // beyond the word. A character the page lacks sends the word the long way.
         uint64_t word;
-        if (singleByte && end - p >= 9 && ShortCharsWord(p, word)) {
+        if (end - p >= 9 && ShortCharsWord(p, word)) {
             char* const from = o;
             bool missing = false;
             for (int k = 0; k < 8; ++k) {
                 const unsigned char c = p[k];
-                const unsigned char two = table.TwoByte[((c & 0x1F) << 6) | (p[k + 1] & 0x3F)];
+                const unsigned char two = table.Page[((c & 0x1F) << 6) | (p[k + 1] & 0x3F)];
                 *o = static_cast<char>(c < 0x80 ? c : two);
                 missing |= c >= 0xC0 && two == 0;
                 o += (c & 0xC0) != 0x80;
@@ -292,9 +269,8 @@ static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& 
             p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
             continue;
         }
-        if (c < 0x80 || !singleByte) {
-            // ASCII, and in a UTF-8 notebook every character, stays as it is; words of ASCII
-            // go eight bytes at a time.
+        if (c < 0x80) {
+            // ASCII stays as it is; words of ASCII go eight bytes at a time.
             *o++ = static_cast<char>(c);
             ++p;
             uint64_t word;
@@ -316,12 +292,8 @@ static std::string EncodeSectionText(std::string_view utf8, TCodePage cp, bool& 
                 ch = (ch << 6) | (p[k] & 0x3F);
             p += std::min<size_t>(n + 1, static_cast<size_t>(end - p));
         }
-        int b = ch < TEncodeTable::Size ? table.Byte[ch] : -1;
-        if (b < 0) {
-            const std::optional<unsigned char> other = UnicodeToByte(ch, cp);
-            b = other ? *other : -1;
-        }
-        if (b < 0) {
+        unsigned char b = ch < 0x10000 ? table.Page[ch] : 0;
+        if (!b) {
             lost = true;
             b = '?';
         }
@@ -607,7 +579,8 @@ private:
         const std::string name = NameOf(file);
         if (IsMarkdownName(file)) {
             try {
-                part = ReadMarkdown(TextAsUtf8(bytes, CodePage), name);
+                std::string decoded;
+                part = ReadMarkdown(Utf8Of(bytes, CodePage, decoded), name);
             } catch (const ELumkoError& e) {
                 ThrowImportError(file, e.what());
             }
@@ -646,9 +619,8 @@ uint64_t ImportSourceSize(const std::string& path) {
     return total;
 }
 
-TImportResult ReadImportSource(const std::string& path, TCodePage codePage,
-                               const TImportProgress& progress) {
-    const TImportFormat format = DetectImportFormat(path);
+static TImportResult ReadImportSourceAs(const std::string& path, TImportFormat format,
+                                        TCodePage codePage, const TImportProgress& progress) {
     const std::string name = NameOf(path);
     TImportResult result;
     if (format == TImportFormat::Folder) {
@@ -664,13 +636,14 @@ TImportResult ReadImportSource(const std::string& path, TCodePage codePage,
         }
     } else {
         const std::string bytes = ReadSource(path);
+        std::string decoded;
         try {
             switch (format) {
             case TImportFormat::Markdown:
-                result = ReadMarkdown(TextAsUtf8(bytes, codePage), name, progress);
+                result = ReadMarkdown(Utf8Of(bytes, codePage, decoded), name, progress);
                 break;
             case TImportFormat::TreePad:
-                result = ReadTreePad(TextAsUtf8(bytes, codePage), name);
+                result = ReadTreePad(Utf8Of(bytes, codePage, decoded), name);
                 break;
             case TImportFormat::CherryTreeXml:
                 result = ReadCherryTreeXml(bytes, name);
@@ -690,11 +663,16 @@ TImportResult ReadImportSource(const std::string& path, TCodePage codePage,
     return result;
 }
 
+TImportResult ReadImportSource(const std::string& path, TCodePage codePage,
+                               const TImportProgress& progress) {
+    return ReadImportSourceAs(path, DetectImportFormat(path), codePage, progress);
+}
+
 TImportResult ReadImportEncoded(const std::string& path, TCodePage codePage,
                                 const TImportProgress& progress) {
     const TImportFormat format = DetectImportFormat(path);
     if (format != TImportFormat::Markdown && format != TImportFormat::Text) {
-        TImportResult result = ReadImportSource(path, codePage, progress);
+        TImportResult result = ReadImportSourceAs(path, format, codePage, progress);
         EncodeImport(result, codePage);
         return result;
     }

@@ -81,10 +81,5 @@ TTreeNode* BuildImport(TSectionTree& tree, int row, TImportResult&& source, TCod
                        std::vector<TLossyImport>* lossy = nullptr);
 
 // Shared by the readers.
-// Text in LF, CR LF or CR lines with CR LF line ends, no line break added or dropped.
-std::string ToCrLf(std::string_view text);
-// The file's text as UTF-8: valid UTF-8 (a byte order mark dropped) as it is, else decoded
-// from codePage.
-std::string TextAsUtf8(std::string_view bytes, TCodePage codePage);
 // "Cannot import "NAME": WHAT" for the file at path.
 [[noreturn]] void ThrowImportError(const std::string& path, const std::string& what);

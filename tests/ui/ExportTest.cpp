@@ -193,6 +193,8 @@ TEST_F(TExportTest, OptionsGiveTheDefaultsAndTheDialogRemembersTheFolder) {
     Export([&](TExportDlg& d) {
         EXPECT_EQ(d.Format(), TExportFormat::TextFolder);
         EXPECT_FALSE(d.Header());
+        // A folder of text files has no place for the header fields, from the start.
+        EXPECT_FALSE(d.HeaderCheckBox->isEnabled());
         // The extension follows the format.
         d.SetFormat(TExportFormat::Html);
         EXPECT_TRUE(d.Target().endsWith(QStringLiteral(".html")));
