@@ -13,6 +13,7 @@
 #include "core/Lifecycle.h"
 #include "core/NibFormat.h"
 #include "core/Notebook.h"
+#include "core/ParallelWork.h"
 #include "core/uSection.h"
 #include "editor/EditorAdapter.h"
 #include "settings/LmkRegFile.h"
@@ -257,7 +258,6 @@ void TRescueCopies::RebuildBase() {
     FBase.clear();
     FDirty.clear();
     FHashes.reset();
-    ++FBaseGeneration;
     const TNotebook& nb = W.Notebook();
     FBasePath = IsUnnamed(nb.FileName) ? std::string() : nb.FileName;
     FBaseIdentity = FBasePath.empty() ? TFileIdentity{} : FileIdentityOf(FBasePath);
@@ -271,28 +271,21 @@ void TRescueCopies::RebuildBase() {
     HashBase();
 }
 
-// The saved file's sections are summed once, off this thread, for the checksum that lets a
-// copy refer to them.
+// The saved file's sections are summed for the checksum that lets a copy refer to them, from
+// the texts in memory: just after a save or an open they are the file's bytes, so the file is
+// not read again. On all cores: a big notebook's texts are hundreds of megabytes.
 void TRescueCopies::HashBase() {
-    const std::string path = FBasePath;
-    const TFileIdentity identity = FBaseIdentity;
-    const unsigned generation = FBaseGeneration;
-    Post([this, path, identity, generation] {
-        auto hashes = std::make_shared<TBaseHashes>();
-        try {
-            const std::string image = ReadWholeFile(path);
-            if (FileIdentityOf(path) != identity)
-                return;
-            hashes->Identity = identity;
-            hashes->Hashes = SectionHashes(ParseNib(image));
-        } catch (const ELumkoError&) {
-            return;
+    auto hashes = std::make_shared<TBaseHashes>();
+    hashes->Identity = FBaseIdentity;
+    hashes->Hashes.resize(FBaseOrder.size());
+    const size_t grain = std::max<size_t>(1, FBaseOrder.size() / 64);
+    ParallelFor(FBaseOrder.size(), grain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const TBaseEntry& e = FBaseOrder[i];
+            hashes->Hashes[e.Index] = RescueHash(std::string_view(e.Data, e.Size));
         }
-        QMetaObject::invokeMethod(this, [this, hashes, generation] {
-            if (generation == FBaseGeneration)
-                FHashes = hashes;
-        }, Qt::QueuedConnection);
     });
+    FHashes = std::move(hashes);
 }
 
 bool TRescueCopies::Unchanged(const TTreeNode* node, size_t& cursor, uint32_t& index) const {
@@ -591,7 +584,6 @@ void TRescueCopies::OfferOne(TFoundRescue& found) {
     FBase.clear();
     FDirty.clear();
     FHashes.reset();
-    ++FBaseGeneration;
     FBasePath = base.State == TBaseState::Same ? copy.OriginalPath : std::string();
     FBaseIdentity = FBasePath.empty() ? TFileIdentity{} : FileIdentityOf(FBasePath);
     if (FBaseIdentity.Exists) {
@@ -600,7 +592,11 @@ void TRescueCopies::OfferOne(TFoundRescue& found) {
              n = n->GetNext(), ++p)
             if (copy.Items[p].Referred)
                 AddBase(n, copy.Items[p].BaseIndex);
-        HashBase();
+        // Only some of the file's sections are in memory: the file just read gives them all.
+        auto hashes = std::make_shared<TBaseHashes>();
+        hashes->Identity = FBaseIdentity;
+        hashes->Hashes = SectionHashes(ParseNib(base.Image));
+        FHashes = std::move(hashes);
     }
     W.SetModified(true);
     FAdopted.push_back(std::move(found));

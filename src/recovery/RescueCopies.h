@@ -111,7 +111,6 @@ private:
     std::string FBasePath;
     TFileIdentity FBaseIdentity;
     std::shared_ptr<const TBaseHashes> FHashes;
-    unsigned FBaseGeneration = 0;
 
     std::thread FThread;
     std::mutex FMutex;

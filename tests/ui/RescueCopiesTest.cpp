@@ -110,9 +110,12 @@ TEST_F(TRescueCopiesTest, TheEndOfTheProgramKeepsTheLastChangesForTheNextStart) 
     TRescueCopies::KeepAllForExit();
     const std::string own = Rescue().CopyPath();
     ASSERT_FALSE(own.empty());
+    // Gone with its window: the copy stays, without its lock (the next window takes one).
+    Form.reset();
+    EXPECT_TRUE(FileExists(own));
+    EXPECT_FALSE(FileExists(own + ".lock"));
     Questions.Buttons = {IDYES};
     NewWindow();
-    EXPECT_FALSE(FileExists(own + ".lock"));
     ASSERT_EQ(Questions.Asked.size(), 1u);
     EXPECT_TRUE(Questions.LastText().startsWith(
         QStringLiteral("Lumko was closed without saving \"n.nib\"")))
